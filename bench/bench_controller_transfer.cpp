@@ -1,0 +1,356 @@
+// Download and upload of a full 200-step three-axis program through controller-sim: the time
+// against the simulator's wire-time bound at 38400 bit/s, and without pacing the program's own
+// turn-around from a reply's last byte to the next request's first byte.
+#include "korvel/controller/chainport.h"
+#include "korvel/controller/protocol.h"
+#include "korvel/model/commandtable.h"
+#include "korvel/model/programdoc.h"
+#include "korvel/model/programfile.h"
+#include "korvel/model/runconfig.h"
+#include "korvel/model/uploadbuffer.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
+#include "shared/linesplitter.h"
+#include "shared/portmap.h"
+#include "shared/ui/qtlinktimer.h"
+#include "shared/ui/qtserialport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The serial port with a clock on it: when the last reply byte came in, when the next request
+// went out.
+class TimedPort : public SerialPortService {
+public:
+    explicit TimedPort(SerialPortService* inner) : m_inner(inner) { m_clock.start(); }
+    void setCommPort(int n) override { m_inner->setCommPort(n); }
+    int commPort() const override { return m_inner->commPort(); }
+    void setSettings(const QString& s) override { m_inner->setSettings(s); }
+    QString settings() const override { return m_inner->settings(); }
+    bool open() override {
+        const qint64 t = m_clock.nsecsElapsed();
+        const bool r = m_inner->open();
+        openNs += m_clock.nsecsElapsed() - t;
+        return r;
+    }
+    void close() override {
+        const qint64 t = m_clock.nsecsElapsed();
+        m_inner->close();
+        closeNs += m_clock.nsecsElapsed() - t;
+    }
+    qint64 openNs = 0;
+    qint64 closeNs = 0;
+    bool isOpen() const override { return m_inner->isOpen(); }
+    bool write(const QByteArray& bytes) override {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_replyAt >= 0)
+            turnarounds.push_back(now - m_replyAt);
+        m_replyAt = -1;
+        return m_inner->write(bytes);
+    }
+    QByteArray readAll() override {
+        const QByteArray b = m_inner->readAll();
+        if (!b.isEmpty() && (b.endsWith('\n') || b.endsWith('\r')))
+            m_replyAt = m_clock.nsecsElapsed();
+        return b;
+    }
+    void setReceiveNotifications(bool on) override { m_inner->setReceiveNotifications(on); }
+    void setReceiveHandler(std::function<void()> h) override {
+        m_inner->setReceiveHandler(std::move(h));
+    }
+    QString lastError() const override { return m_inner->lastError(); }
+
+    void resetTurnarounds() {
+        turnarounds.clear();
+        m_replyAt = -1;
+    }
+    std::vector<qint64> turnarounds;
+
+private:
+    SerialPortService* m_inner;
+    QElapsedTimer m_clock;
+    qint64 m_replyAt = -1;
+};
+
+class Views : public DownloadView,
+              public UploadView,
+              public ProtocolMessenger,
+              public LinkMessenger,
+              public ProgramWindowMaker {
+public:
+    QEventLoop* loop = nullptr;
+    int failures = 0;
+    std::unique_ptr<ProgramDoc> uploaded;
+    void quit() {
+        if (loop)
+            loop->quit();
+    }
+    void dispChInf(const QString&) override {}
+    void comWait(bool bSw, int) override {
+        if (!bSw)
+            quit();
+    }
+    void setProgressbar(int) override {}
+    void DispStatus(const QString&) override {}
+    void SetEnabled(bool blnSw) override {
+        if (!blnSw)
+            quit();
+    }
+    void Plus1Progress() override {}
+    void unloadDialog() override { quit(); }
+    void showMessage(int code) override {
+        if (code != 6)
+            ++failures;
+    }
+    void showInformation(const QString& key) override {
+        if (key != QLatin1String("Mes021"))
+            ++failures;
+    }
+    void showLinkMessage(int) override { ++failures; }
+    ProgramDoc* makeNewForm(int iAxisNum) override {
+        uploaded = std::make_unique<ProgramDoc>(RunConfig::maxSteps());
+        uploaded->setAxis(iAxisNum);
+        return uploaded.get();
+    }
+    void discardForm(ProgramDoc*) override {}
+};
+
+struct Sim {
+    QProcess proc;
+    QString device;
+    QString report;
+    Sim(const QStringList& args, const QString& reportPath) : report(reportPath) {
+        proc.start(AppPaths::appFilePath(QStringLiteral("controller-sim")),
+                   args + QStringList{QStringLiteral("--report"), reportPath});
+        proc.waitForStarted(5000);
+        while (!proc.canReadLine() && proc.waitForReadyRead(5000)) {
+        }
+        device = QString::fromLocal8Bit(proc.readLine()).trimmed();
+    }
+    // Ends the simulator; its wire-time bound in seconds.
+    double finish() {
+        proc.terminate();
+        proc.waitForFinished(5000);
+        QFile f(report);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return QJsonDocument::fromJson(f.readAll())
+            .object()
+            .value(QStringLiteral("wireTimeSeconds"))
+            .toDouble();
+    }
+};
+
+// A full program: 200 steps of three axes with long values, a few step-wide commands between.
+void fillProgram(ProgramDoc& doc) {
+    auto put = [&doc](int axis, int step, int cmd, const QStringList& v) {
+        ValueArray a = defaultValues(cmd);
+        a[0] = QString::number(cmd);
+        for (int i = 0; i < v.size(); ++i)
+            a[i + 1] = v[i];
+        doc.applyCellEdit(axis, step, cmd, a);
+    };
+    for (int s = 1; s <= 200; ++s) {
+        switch (s % 5) {
+        case 0:
+            put(1, s, 16, {QString::number(s * 100)});
+            break;
+        case 1:
+            for (int a = 1; a <= 3; ++a)
+                put(a, s, 1, {QString::number(-12345678 + s * a)});
+            break;
+        case 2:
+            for (int a = 1; a <= 3; ++a)
+                put(a, s, 6,
+                    {QStringLiteral("500"), QString::number(600000 - s), QStringLiteral("250")});
+            break;
+        case 3:
+            for (int a = 1; a <= 3; ++a)
+                put(a, s, 7, {QString::number(s * 1000 * a)});
+            break;
+        default:
+            put(1, s, 3, {QString::number(99999999 - s)});
+            put(2, s, 4, {});
+            put(3, s, 9, {QString::number(s % 16)});
+            break;
+        }
+        doc.fillSteps(s);
+    }
+}
+
+struct Rig {
+    QtSerialPort qport;
+    ChainPort chain{&qport};
+    TimedPort port{&chain};
+    QTimer replyTimer;
+    QTimer crLfTimer;
+    QtLinkTimer reply{&replyTimer};
+    QtLinkTimer crLf{&crLfTimer};
+    SerialLink link{&port, &reply, &crLf};
+    KorvelProtocol protocol{&link};
+    Views views;
+    UploadBuffer buffer;
+
+    explicit Rig(const QString& settings) {
+        link.setMessenger(&views);
+        protocol.attach();
+        protocol.setMessenger(&views);
+        protocol.setDownloadView(&views);
+        protocol.setUploadView(&views);
+        protocol.setUploadBuffer(&buffer);
+        protocol.setWindowMaker(&views);
+        port.setCommPort(1);
+        port.setSettings(settings);
+        port.setReceiveNotifications(true);
+        port.setReceiveHandler([this] { link.onReceive(); });
+        QObject::connect(&replyTimer, &QTimer::timeout, [this] { link.onReplyTimer(); });
+        QObject::connect(&crLfTimer, &QTimer::timeout, [this] { link.onCrLfTimer(); });
+    }
+    void run(const std::function<void()>& start) {
+        QEventLoop loop;
+        views.loop = &loop;
+        QTimer::singleShot(0, start);
+        loop.exec();
+        views.loop = nullptr;
+    }
+    // What the dialog does when it opens, then its channel query.
+    void open(bool bUpload) {
+        link.wakeController();
+        link.setUpOpen(bUpload);
+        link.setRxState(LineSplitter::Armed);
+        run([this, bUpload] {
+            if (bUpload)
+                protocol.sendChInfUp(1);
+            else
+                protocol.sendChInfDown(1);
+        });
+    }
+};
+
+void pointCom1At(const QString& device, QTemporaryDir& dir) {
+    const QString map = dir.filePath(QStringLiteral("ports.cfg"));
+    QFile f(map);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("COM1=" + device.toLocal8Bit() + "\n");
+    qputenv(PortMap::OverrideVariable, map.toLocal8Bit());
+}
+
+double median(std::vector<qint64> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return double(v[v.size() / 2]) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    langFile().setINIFile(AppPaths::appFilePath(QStringLiteral("LANG1.DAT")));
+    RunConfig::setControllerType(3);
+    buildCommandTable();
+    buildParameterLimits();
+    ProgramDoc doc(RunConfig::maxSteps());
+    doc.setAxis(3);
+    fillProgram(doc);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("state.json"));
+    const QStringList paced{QStringLiteral("--axes"),  QStringLiteral("3"),
+                            QStringLiteral("--baud"),  QStringLiteral("38400"),
+                            QStringLiteral("--state"), state};
+    QStringList expected;
+    for (int s = 1; s <= doc.getStep(); ++s)
+        expected << doc.getSendStep(s);
+    bool ok = true;
+
+    // Paced at 38400 bit/s. The dialog opens (wake-up, channel query) against one simulator
+    // session and transfers against a second one on the same link, so that the transfer has a
+    // bound of its own; the whole figure adds both.
+    for (const bool bUpload : {false, true}) {
+        const char* what = bUpload ? "upload  " : "download";
+        Sim opening(paced, dir.filePath(QStringLiteral("open.json")));
+        pointCom1At(opening.device, dir);
+        Rig r(QStringLiteral("38400,N,8,1"));
+        r.protocol.setProgram(&doc);
+        QElapsedTimer t;
+        t.start();
+        r.open(bUpload);
+        const double openSeconds = double(t.nsecsElapsed()) / 1e9;
+        r.chain.releaseDevice();
+        const double openBound = opening.finish();
+
+        Sim transfer(paced, dir.filePath(QStringLiteral("transfer.json")));
+        pointCom1At(transfer.device, dir);
+        t.restart();
+        r.run([&r, bUpload] {
+            if (bUpload)
+                r.protocol.startUpload(1);
+            else
+                r.protocol.startDownload(1);
+        });
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        r.chain.releaseDevice();
+        const double bound = transfer.finish();
+        ok = ok && r.views.failures == 0 && bound > 0 && openBound > 0;
+        if (bUpload) {
+            QStringList got;
+            if (r.views.uploaded) {
+                for (int s = 1; s <= r.views.uploaded->getStep(); ++s)
+                    got << r.views.uploaded->getSendStep(s);
+            }
+            ok = ok && got == expected;
+        }
+        std::printf("%s 200 steps x 3 axes at 38400 bit/s: transfer %.3f s, wire-time bound "
+                    "%.3f s, ratio %.3f (target <= 1.10)\n",
+                    what, seconds, bound, seconds / bound);
+        std::printf("         with the dialog's opening (wake-up with its fixed 100 ms, line-end "
+                    "detection with its fixed 100 ms, channel query): %.3f s, bound %.3f s, "
+                    "ratio %.3f\n",
+                    openSeconds + seconds, openBound + bound,
+                    (openSeconds + seconds) / (openBound + bound));
+    }
+
+    // Unpaced: the program's turn-around per exchange.
+    for (const bool bUpload : {false, true}) {
+        Sim sim({QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--state"), state},
+                dir.filePath(QStringLiteral("fast.json")));
+        pointCom1At(sim.device, dir);
+        Rig r(QStringLiteral("38400,N,8,1"));
+        r.protocol.setProgram(&doc);
+        r.open(bUpload);
+        r.port.resetTurnarounds();
+        r.run([&r, bUpload] {
+            if (bUpload)
+                r.protocol.startUpload(1);
+            else
+                r.protocol.startDownload(1);
+        });
+        sim.finish();
+        ok = ok && r.views.failures == 0;
+        std::vector<qint64> v = r.port.turnarounds;
+        std::printf("%s without pacing: reply's last byte in to next request's first byte out, "
+                    "median %.3f ms, max %.3f ms over %zu exchanges (target median <= 1 ms)\n",
+                    bUpload ? "upload  " : "download", median(v),
+                    v.empty() ? 0.0 : double(*std::max_element(v.begin(), v.end())) / 1e6,
+                    v.size());
+    }
+    if (!ok) {
+        std::printf("a transfer failed; the figures above are not valid\n");
+        return 1;
+    }
+    return 0;
+}
