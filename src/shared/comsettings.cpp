@@ -1,6 +1,7 @@
 #include "shared/comsettings.h"
 
 #include "shared/apppaths.h"
+#include "shared/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,14 +37,10 @@ qint16 fieldOrDefault(QChar c, int iPos) {
     return v >= 1 && v <= ComCode::fieldMaximum(iPos) ? v : SerialSettings::getDefaultDigit(iPos);
 }
 
-bool writeLine(const QString& path, const QString& line) {
+bool writeLine(const QString& path, const QString& line, QString* reason = nullptr) {
     // The user's configuration folder may not exist before the first write.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = line.toLatin1() + "\r\n";
-    return f.write(bytes) == bytes.size();
+    return SaveFile::replaceIfChanged(path, line.toLatin1() + "\r\n", reason);
 }
 
 enum class ReadResult { Unreadable, Empty, Line };
@@ -161,8 +158,8 @@ qint16 SerialSettings::getDefaultDigit(int iPos) {
     return digitValue(ComCode::DefaultCode.at(iPos - 1));
 }
 
-void SerialSettings::writeComCfg(const QString& path) const {
-    writeLine(path, ComCode::settingsCode(m_settings));
+bool SerialSettings::writeComCfg(const QString& path, QString* reason) const {
+    return writeLine(path, ComCode::settingsCode(m_settings), reason);
 }
 
 void SerialSettings::probePorts() {
@@ -192,7 +189,7 @@ bool SerialSettings::isPortUsable(qint16 iPort) const {
     return n >= 1 && n <= ComCode::PortCount && m_portUsable[static_cast<size_t>(n)];
 }
 
-void SerialSettings::setComSettings(const ComSettings& settings) {
+bool SerialSettings::setComSettings(const ComSettings& settings, QString* reason) {
     m_settings = settings;
-    writeComCfg(getCfgPath());
+    return writeComCfg(getCfgPath(), reason);
 }

@@ -59,14 +59,16 @@ public:
     void loadLineParams();
     // The value of digit iPos (1..5) of "02121"; 0 outside 1..5.
     static qint16 getDefaultDigit(int iPos);
-    void writeComCfg(const QString& path) const;
+    // False with the system's reason when the file could not be written (the old one stays).
+    bool writeComCfg(const QString& path, QString* reason = nullptr) const;
     void probePorts();
     void applySettings();
     // iPort 0 asks about the configured port.
     bool isPortUsable(qint16 iPort) const;
     ComSettings getComSettings() const { return m_settings; }
-    // Stores the record and writes com.cfg; the caller applies it afterwards.
-    void setComSettings(const ComSettings& settings);
+    // Stores the record and writes com.cfg; the caller applies it afterwards. False with the
+    // system's reason when com.cfg could not be written: the record holds for this run only.
+    bool setComSettings(const ComSettings& settings, QString* reason = nullptr);
 
     // The code read by the last comInit, before normalising.
     QString lastCode() const { return m_code; }

@@ -1,10 +1,11 @@
 #include "sim/ptyfront.h"
 
+#include "shared/savefile.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <csignal>
@@ -120,10 +121,10 @@ void PtyFront::log(const QString& text) {
 void PtyFront::saveState() {
     if (m_opt.statePath.isEmpty())
         return;
-    QSaveFile f(m_opt.statePath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(m_ctl.saveState()).toJson()) < 0 ||
-        !f.commit())
-        std::fprintf(stderr, "controller-sim: cannot write %s\n", qPrintable(m_opt.statePath));
+    QString why;
+    if (!SaveFile::replace(m_opt.statePath, QJsonDocument(m_ctl.saveState()).toJson(), &why))
+        std::fprintf(stderr, "controller-sim: cannot write %s: %s\n", qPrintable(m_opt.statePath),
+                     qPrintable(why));
 }
 
 void PtyFront::schedule(const QByteArray& bytes, Clock::time_point at, Clock::duration pieceGap,
@@ -367,11 +368,10 @@ void PtyFront::report() {
     std::fprintf(stderr, "%s\n", qPrintable(line));
     log(QStringLiteral("# ") + line);
     if (!m_opt.reportPath.isEmpty()) {
-        QSaveFile f(m_opt.reportPath);
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(QJsonDocument(o).toJson());
-            f.commit();
-        }
+        QString why;
+        if (!SaveFile::replace(m_opt.reportPath, QJsonDocument(o).toJson(), &why))
+            std::fprintf(stderr, "controller-sim: cannot write %s: %s\n",
+                         qPrintable(m_opt.reportPath), qPrintable(why));
     }
 }
 

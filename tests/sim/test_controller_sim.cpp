@@ -1,4 +1,5 @@
 #include "simprocess.h"
+#include "smallfs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void latencyAndIdleExit();
     void logAndLink();
     void statePersists();
+    void stateAndReportOnAFullDisk();
     void definitionFile();
     void helpNamesEveryOption();
 };
@@ -245,6 +247,30 @@ void TestControllerSim::statePersists() {
     QCOMPARE(exchangeOnce(sim.device(), "CHINF:11"), QByteArray("L1\r\n"));
     QCOMPARE(exchangeOnce(sim.device(), "UPLOAD:11"), QByteArray("W:+00000005\r\n"));
     QCOMPARE(exchangeOnce(sim.device(), "P:90R"), QByteArray("07\r\n"));
+}
+
+// The state and report files on a full disk: the old files stay whole and the simulator says
+// why it could not write them.
+void TestControllerSim::stateAndReportOnAFullDisk() {
+    SmallFileSystem fs;
+    REQUIRE_SMALL_FS(fs);
+    const QByteArray oldState("{\"axes\": 1, \"channels\": {}}");
+    const QByteArray oldReport("{\"old\": true}");
+    fs.write(QStringLiteral("state.json"), oldState);
+    fs.write(QStringLiteral("report.json"), oldReport);
+    SimProcess sim({QStringLiteral("--axes"), QStringLiteral("1"), QStringLiteral("--state"),
+                    fs.file(QStringLiteral("state.json")), QStringLiteral("--report"),
+                    fs.file(QStringLiteral("report.json"))});
+    fs.fill();
+    for (const QByteArray& r : {QByteArray("LOAD:11"), QByteArray("W:5"), QByteArray("PGWRT:")})
+        QCOMPARE(exchangeOnce(sim.device(), r), QByteArray("OK\r\n"));
+    const QString err = sim.stop();
+    QCOMPARE(fs.read(QStringLiteral("state.json")), oldState);
+    QCOMPARE(fs.read(QStringLiteral("report.json")), oldReport);
+    QVERIFY2(err.contains(QStringLiteral("cannot write ") + fs.file(QStringLiteral("state.json"))),
+             qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("cannot write ") + fs.file(QStringLiteral("report.json"))),
+             qPrintable(err));
 }
 
 void TestControllerSim::definitionFile() {

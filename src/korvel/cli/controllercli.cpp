@@ -17,6 +17,7 @@
 #include "shared/lingeringport.h"
 #include "shared/numbers.h"
 #include "shared/portmap.h"
+#include "shared/savefile.h"
 #include "shared/ui/qtlinktimer.h"
 #include "shared/ui/qtserialport.h"
 
@@ -24,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -216,6 +216,9 @@ public:
     bool progressLine = false;
     bool informed = false;
     bool differs = false; // a verification found a step that differs
+    // Completion texts held back until the command's output file is safely written.
+    bool holdInformation = false;
+    QStringList held;
     std::unique_ptr<ProgramDoc> uploaded;
 
     void done() {
@@ -273,7 +276,10 @@ public:
             return;
         }
         informed = true;
-        out(text + QLatin1Char('\n'));
+        if (holdInformation)
+            held << text;
+        else
+            out(text + QLatin1Char('\n'));
     }
     void showVerification(const VerifyResult& result) override {
         endProgressLine();
@@ -493,6 +499,15 @@ int run(const QStringList& args) {
             return usageError(QStringLiteral("%1 holds no step to download").arg(o.file));
     }
 
+    // A long upload is not spent on an output that cannot be written.
+    if (o.command == QLatin1String("upload")) {
+        QString why;
+        if (!SaveFile::checkWritable(o.output, &why)) {
+            err(QStringLiteral("korvel-cli: cannot write %1: %2\n").arg(o.output, why));
+            return ExitUsage;
+        }
+    }
+
     std::unique_ptr<QTemporaryFile> map;
     int portNo = 0;
     const QString portProblem = choosePort(o, &portNo, &map);
@@ -550,6 +565,7 @@ int run(const QStringList& args) {
 
     // upload
     s.term.steps = 0;
+    s.term.holdInformation = true;
     s.term.progressLine = stderrIsTerminal();
     s.run([&] { p.startUpload(channel); });
     if (p.lastUploadEnd() == UploadEnd::Refused && p.waitNg()) {
@@ -577,9 +593,12 @@ int run(const QStringList& args) {
         return finish(o, s, ExitUploadEnded);
     QString why;
     if (!writeProgramFile(*s.term.uploaded, o.output, &why)) {
-        err(QStringLiteral("korvel-cli: cannot write %1: %2\n").arg(o.output, why));
+        err(QStringLiteral("korvel-cli: the program was not saved: cannot write %1: %2\n")
+                .arg(o.output, why));
         return finish(o, s, ExitUsage);
     }
+    for (const QString& text : s.term.held)
+        out(text + QLatin1Char('\n'));
     return finish(o, s, 0);
 }
 

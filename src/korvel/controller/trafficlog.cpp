@@ -1,6 +1,6 @@
 #include "korvel/controller/trafficlog.h"
 
-#include <QSaveFile>
+#include "shared/savefile.h"
 
 QString trafficText(const QString& sMsg) {
     QString text;
@@ -39,14 +39,10 @@ QString trafficLogHeader(const QDateTime& when, int commPort, const QString& dev
 
 bool writeTrafficLog(const QString& path, const QString& header, const QStringList& lines,
                      QString* why) {
-    QSaveFile f(path);
     QByteArray bytes;
     if (!header.isEmpty())
         bytes += header.toUtf8() + '\n';
     for (const QString& line : lines)
         bytes += line.toUtf8() + '\n';
-    const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-    if (!ok && why != nullptr)
-        *why = f.errorString();
-    return ok;
+    return SaveFile::replace(path, bytes, why);
 }

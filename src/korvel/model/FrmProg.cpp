@@ -548,9 +548,12 @@ bool FrmProg::queryClose() {
         if (r == MsgResult::Cancel)
             return false;
         if (r == MsgResult::Yes) {
+            // The operator chose to keep the program: a save that was cancelled or failed
+            // keeps the window open, still modified.
             QtProgramFileDialogs fallback(this);
-            if (saveProgram(m_doc, false, m_dialogs ? *m_dialogs : fallback))
-                Q_EMIT saved(getFileName(true));
+            if (!saveProgram(m_doc, false, m_dialogs ? *m_dialogs : fallback))
+                return false;
+            Q_EMIT saved(getFileName(true));
         }
     }
     m_closeAgreed = true;

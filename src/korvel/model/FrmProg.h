@@ -92,7 +92,8 @@ public:
     int selectAxisCells();
 
     // The close prompt: asks about saving a modified program (and saves on Yes); true when the
-    // window may close. Once agreed it does not ask again until setCloseAgreed(false).
+    // window may close: after No, or after Yes once the save succeeded. Once agreed it does not ask
+    // again until setCloseAgreed(false).
     bool queryClose();
     void setCloseAgreed(bool agreed) { m_closeAgreed = agreed; }
 

@@ -5,11 +5,13 @@
 #include "korvel/model/runconfig.h"
 #include "korvel/shell/messages.h"
 #include "shared/inifile.h"
+#include "shared/linereader.h"
 #include "shared/numbers.h"
+#include "shared/savefile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -159,17 +161,20 @@ QString ProgramLoad::where() const {
     return s + QStringLiteral(": ") + detail;
 }
 
-ProgramLoad loadProgramText(const QByteArray& bytes, int controllerType, int maxSteps,
-                            const std::function<ProgramDoc*(int axes)>& makeDoc) {
+namespace {
+
+// The loader over any line source: reads no further than the steps the controller type holds.
+ProgramLoad loadProgramLines(LineReader& reader, int controllerType, int maxSteps,
+                             const std::function<ProgramDoc*(int axes)>& makeDoc) {
     ProgramLoad r;
-    const QStringList lines = programFileLines(bytes);
     r.line = 1;
-    if (lines.isEmpty()) {
-        r.status = ProgramLoad::HeaderInvalid;
+    QByteArray bytes;
+    if (!reader.next(&bytes)) {
+        r.status = reader.failed() ? ProgramLoad::Unreadable : ProgramLoad::HeaderInvalid;
         r.detail = QStringLiteral("the file is empty");
         return r;
     }
-    const ProgramHeader header = parseProgramHeader(lines.front());
+    const ProgramHeader header = parseProgramHeader(QString::fromLatin1(bytes));
     if (!header.valid) {
         r.status = ProgramLoad::HeaderInvalid;
         r.detail = header.detail;
@@ -187,15 +192,20 @@ ProgramLoad loadProgramText(const QByteArray& bytes, int controllerType, int max
     Q_ASSERT(doc);
     doc->setGridTact(false);
     int s = 0;
-    for (qsizetype ln = 1; ln < lines.size(); ++ln) {
-        const QString& line = lines[ln];
-        if (isBlankLine(line))
+    while (s < maxSteps && reader.next(&bytes)) {
+        const QString line = QString::fromLatin1(bytes);
+        if (isBlankLine(line) && (!reader.lineCut() || reader.cutOnlyBlanks()))
             continue;
-        if (s + 1 > maxSteps)
-            break;
         ++s;
-        r.line = static_cast<int>(ln + 1);
+        r.line = static_cast<int>(reader.lineNumber());
         r.piece = 0;
+        if (reader.lineCut()) {
+            // No step of any command comes near this length.
+            r.status = ProgramLoad::StepInvalid;
+            r.detail = QStringLiteral("the line is longer than %1 characters")
+                           .arg(LineReader::DefaultMaxLength);
+            break;
+        }
         const QStringList pieces = line.split(QLatin1Char(','));
         if (pieces.size() != header.axes) {
             r.status = ProgramLoad::StepInvalid;
@@ -236,12 +246,27 @@ ProgramLoad loadProgramText(const QByteArray& bytes, int controllerType, int max
             break;
     }
     doc->setGridTact(true);
+    if (r.status == ProgramLoad::Ok && reader.failed()) {
+        r.status = ProgramLoad::Unreadable;
+        r.detail = QStringLiteral("the file could not be read to its end");
+    }
     if (r.status == ProgramLoad::Ok) {
         r.steps = s;
         r.line = 0;
         r.piece = 0;
     }
     return r;
+}
+
+} // namespace
+
+ProgramLoad loadProgramText(const QByteArray& bytes, int controllerType, int maxSteps,
+                            const std::function<ProgramDoc*(int axes)>& makeDoc) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader reader(&buffer, LineReader::Ends::AnyOf);
+    return loadProgramLines(reader, controllerType, maxSteps, makeDoc);
 }
 
 ProgramLoad loadProgramFile(const QString& path, int controllerType, int maxSteps,
@@ -253,15 +278,11 @@ ProgramLoad loadProgramFile(const QString& path, int controllerType, int maxStep
         r.detail = QStringLiteral("%1: %2").arg(path, f.errorString());
         return r;
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        ProgramLoad r;
-        r.status = ProgramLoad::Unreadable;
+    LineReader reader(&f, LineReader::Ends::AnyOf);
+    ProgramLoad r = loadProgramLines(reader, controllerType, maxSteps, makeDoc);
+    if (r.status == ProgramLoad::Unreadable)
         r.detail = QStringLiteral("%1: %2").arg(path, f.errorString());
-        return r;
-    }
-    f.close();
-    return loadProgramText(bytes, controllerType, maxSteps, makeDoc);
+    return r;
 }
 
 QByteArray programFileText(const ProgramDoc& doc) {
@@ -289,20 +310,7 @@ QByteArray programFileText(const ProgramDoc& doc) {
 }
 
 bool writeProgramFile(const ProgramDoc& doc, const QString& path, QString* errorText) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (errorText)
-            *errorText = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = programFileText(doc);
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        if (errorText)
-            *errorText = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return SaveFile::replace(path, programFileText(doc), errorText);
 }
 
 QString openFileFilter() {

@@ -1,9 +1,10 @@
 #include "korvel/shell/recentfiles.h"
 
+#include "shared/savefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 QString RecentFiles::defaultStorePath() {
@@ -47,9 +48,5 @@ void RecentFiles::write(const QStringList& list) const {
     // A list that cannot be kept is only a convenience lost; nothing to report.
     if (m_storePath.isEmpty() || !QDir().mkpath(QFileInfo(m_storePath).absolutePath()))
         return;
-    QSaveFile f(m_storePath);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(list.join(QLatin1Char('\n')).toUtf8() + '\n');
-    f.commit();
+    SaveFile::replace(m_storePath, list.join(QLatin1Char('\n')).toUtf8() + '\n');
 }

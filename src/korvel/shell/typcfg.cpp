@@ -2,12 +2,12 @@
 
 #include "shared/apppaths.h"
 #include "shared/numbers.h"
+#include "shared/savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 QString typCfgPath() {
     return AppPaths::configFilePath(QStringLiteral("typ.cfg"));
@@ -41,11 +41,8 @@ WriteResult writeControllerType(int type) {
     const QString path = typCfgPath();
     // The user's configuration folder may not exist before the first write.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, file.errorString()};
-    file.write(QByteArray::number(type) + "\r\n");
-    if (!file.commit())
-        return {false, file.errorString()};
+    QString why;
+    if (!SaveFile::replaceIfChanged(path, QByteArray::number(type) + "\r\n", &why))
+        return {false, why};
     return {};
 }

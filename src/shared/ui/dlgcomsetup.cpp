@@ -1,6 +1,7 @@
 #include "shared/ui/dlgcomsetup.h"
 
 #include "shared/inifile.h"
+#include "shared/messagebox.h"
 #include "shared/portmap.h"
 #include "shared/ui/captions.h"
 
@@ -153,7 +154,15 @@ void dlgComSetup::onReset() {
 }
 
 void dlgComSetup::onOk() {
-    m_com.setComSettings(m_work);
+    QString why;
+    if (!m_com.setComSettings(m_work, &why)) {
+        // The settings hold for this run; only the memory for the next start is lost.
+        MessageRequest r;
+        r.text = langFile().GetINIStr(QStringLiteral("MsgBox"), QStringLiteral("Mes059")) +
+                 QStringLiteral("\n%1\n%2").arg(SerialSettings::getCfgPath(), why);
+        r.icon = MsgIcon::Exclamation;
+        presentMessage(r);
+    }
     m_com.applySettings();
     accept();
 }

@@ -2,6 +2,7 @@
 #include "shared/portmap.h"
 
 #include "simrig.h"
+#include "smallfs.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void downloadFailures();
     void uploadFailures_data();
     void uploadFailures();
+    void uploadOutputThatCannotBeWritten_data();
+    void uploadOutputThatCannotBeWritten();
     void checkConnection_data();
     void checkConnection();
     void verifiedDownload_data();
@@ -248,6 +251,53 @@ void TestCliController::uploadFailures() {
     QVERIFY(!QFile::exists(out));
     if (!lastRequest.isEmpty())
         QCOMPARE(sim.requests().last(), lastRequest);
+}
+
+void TestCliController::uploadOutputThatCannotBeWritten_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full before the upload") << "full";
+    QTest::newRow("read-only") << "read-only";
+    QTest::newRow("full once the upload runs") << "fills";
+}
+
+// An output that cannot be written: checked before anything goes on the line, and when the disk
+// fills during the upload the old file stays, no completion is printed and the exit is not 0.
+void TestCliController::uploadOutputThatCannotBeWritten() {
+    QFETCH(QString, fault);
+    SmallFileSystem fs;
+    REQUIRE_SMALL_FS(fs);
+    const QByteArray old("AXIS=2\r\nH:,H:\r\n");
+    fs.write(QStringLiteral("up.txt"), old);
+    const QString out = fs.file(QStringLiteral("up.txt"));
+    SimController sim({QStringLiteral("--axes"), QStringLiteral("2"), QStringLiteral("--latency"),
+                       QStringLiteral("60")},
+                      "{\"axes\":2,\"channels\":{\"04\":{\"state\":\"L\",\"steps\":"
+                      "[\"AGO:A1|AGO:B2\",\"W:10|U00:\",\"H:A|H:B\"]}}}");
+    if (fault == QLatin1String("full"))
+        fs.fill();
+    if (fault == QLatin1String("read-only"))
+        fs.setReadOnly(true);
+    QProcess p;
+    p.start(builtAppDir() + QStringLiteral("/korvel-cli"),
+            {QStringLiteral("upload"), QStringLiteral("--channel"), QStringLiteral("4"),
+             QStringLiteral("--type"), QStringLiteral("2"), QStringLiteral("--output"), out,
+             QStringLiteral("--port"), sim.device(), QStringLiteral("--lang"),
+             QStringLiteral("1")});
+    QVERIFY(p.waitForStarted());
+    if (fault == QLatin1String("fills")) {
+        QTRY_VERIFY(sim.requests().contains(QStringLiteral("UPLOAD:04")));
+        fs.fill();
+    }
+    QVERIFY(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(err.contains(out), qPrintable(err));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QString());
+    QCOMPARE(fs.read(QStringLiteral("up.txt")), old);
+    if (fault == QLatin1String("fills"))
+        QVERIFY(sim.requests().size() > 1);
+    else
+        QCOMPARE(sim.requests(), QStringList());
 }
 
 void TestCliController::checkConnection_data() {

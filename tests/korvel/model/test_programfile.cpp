@@ -228,6 +228,24 @@ void TestProgramFile::reader_data() {
         << 1 << crlf("AXIS=1\nH:\n\n\nQ:\n") << int(ProgramLoad::StepInvalid) << 0 << 5 << 1 << "";
     QTest::newRow("bad line beyond the step limit ignored")
         << 1 << many1 << int(ProgramLoad::Ok) << 100 << 0 << 0 << "W:100";
+
+    // Huge lines: the reader keeps no more than a bounded part of a line, with the same result.
+    const QByteArray huge(200 * 1024, 'x');
+    const QByteArray hugeBlank(200 * 1024, ' ');
+    QTest::newRow("header with a huge tail after its field")
+        << 1 << "AXIS=1," + huge + "\r\nW:7\r\n" << int(ProgramLoad::Ok) << 1 << 0 << 0 << "W:7";
+    QTest::newRow("huge blank line skipped")
+        << 1 << "AXIS=1\r\nH:\r\n" + hugeBlank + "\r\nW:7\r\n" << int(ProgramLoad::Ok) << 2 << 0
+        << 0 << "W:7";
+    QTest::newRow("huge step line refused")
+        << 1 << "AXIS=1\r\nH:\r\n" + huge + "AGO:5\r\nW:7\r\n" << int(ProgramLoad::StepInvalid)
+        << 0 << 3 << 0 << "";
+    QTest::newRow("huge blank start of a step line refused")
+        << 1 << "AXIS=1\r\n" + hugeBlank + "AGO:5\r\n" << int(ProgramLoad::StepInvalid) << 0 << 2
+        << 0 << "";
+    QTest::newRow("CR alone ends lines, huge tail beyond the limit unread")
+        << 1 << "AXIS=1\r" + many1.mid(8).replace("\r\n", "\r") + huge
+        << int(ProgramLoad::Ok) << 100 << 0 << 0 << "W:100";
 }
 
 void TestProgramFile::reader() {

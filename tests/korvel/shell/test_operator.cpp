@@ -283,8 +283,8 @@ void TestOperator::exitRefusedClosesNothing_data() {
     QTest::newRow("one modified, No") << QList<int>{2} << QList<int>{no} << true;
     QTest::newRow("two modified, No then Cancel")
         << QList<int>{1, 3} << QList<int>{no, cancel} << false;
-    QTest::newRow("two modified, Yes without a name then No")
-        << QList<int>{0, 4} << QList<int>{yes, no} << true;
+    QTest::newRow("two modified, Yes without a name, save cancelled: nothing closes")
+        << QList<int>{0, 4} << QList<int>{yes} << false;
 }
 
 // File > Exit with five program windows: every modified one is asked before any closes; one
@@ -295,7 +295,7 @@ void TestOperator::exitRefusedClosesNothing() {
     QFETCH(bool, ends);
     Korvel k(QStringLiteral("/dev/null"));
     // Save on Yes: the program was never saved, so its save dialog comes; the operator
-    // cancels it, and the window closes all the same.
+    // cancels it, and the program stays, with every other window.
     QTimer cancelSave;
     QObject::connect(&cancelSave, &QTimer::timeout, [] {
         auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());

@@ -487,8 +487,8 @@ void TestProgramWindow::closePrompt_data() {
     QTest::addColumn<bool>("written");
     QTest::newRow("clean closes without asking")
         << false << false << -1 << "" << true << 0 << false;
-    QTest::newRow("yes, save dialog cancelled, closes")
-        << true << false << int(MsgResult::Yes) << "" << true << 1 << false;
+    QTest::newRow("yes, save dialog cancelled, stays open")
+        << true << false << int(MsgResult::Yes) << "" << false << 1 << false;
     QTest::newRow("yes, saved through the dialog")
         << true << false << int(MsgResult::Yes) << "prompt.txt" << true << 1 << true;
     QTest::newRow("yes, loaded program saved in place")
