@@ -1,7 +1,10 @@
 #include "baxwin/editinput.h"
 
 #include "baxwin/baxmessages.h"
+#include "baxwin/parcoding.h"
 #include "shared/numbers.h"
+
+#include <QRegularExpression>
 
 namespace EditInput {
 
@@ -42,6 +45,13 @@ bool checkInput(int n, const QString& text, const ParDefs& defs) {
         return true;
     BaxMsg::show(key, MsgIcon::Exclamation);
     return false;
+}
+
+bool isSendable(int n, const QString& text, const ParDefs& defs) {
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    if (!refusalKey(n, text, defs).isEmpty())
+        return false;
+    return n == 53 || (number.match(text).hasMatch() && ParCoding::codesExactly(n, text));
 }
 
 QString committedText(int n, const QString& text) {

@@ -2,37 +2,46 @@
 
 #include "baxwin/baxmessages.h"
 #include "shared/apppaths.h"
+#include "shared/linereader.h"
+#include "shared/savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
+
+#include <functional>
 
 namespace MdlFile {
 
 namespace {
 
-// Lines ended by CR LF (a lone LF is taken too); the end of the last line closes the file, so a
-// trailing line end adds no empty line.
-bool readLines(const QString& path, QStringList& lines) {
+// Reads the file a line at a time: lines ended by CR LF (a lone LF is taken too), the end of the
+// last line closes the file, so a trailing line end adds no empty line. A byte order mark at the
+// start is skipped; a second U+FEFF after it is text. Each line goes to take(), which returns
+// false to stop. False when the file cannot be read or holds a line too long for any entry.
+bool forEachLine(const QString& path, const std::function<bool(const QString&)>& take,
+                 bool* empty = nullptr) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    // The decoder skips a byte order mark; a second U+FEFF after it is text.
-    QStringDecoder decode(QStringDecoder::Utf8);
-    const QString all = decode(f.readAll());
-    if (f.error() != QFileDevice::NoError)
-        return false;
-    lines = all.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    for (QString& l : lines) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
+    LineReader reader(&f, LineReader::Ends::Lf);
+    QByteArray bytes;
+    bool first = true;
+    while (reader.next(&bytes)) {
+        if (reader.lineCut())
+            return false;
+        if (first && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        first = false;
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        if (!take(decode(bytes)))
+            return true;
     }
-    return true;
+    if (empty != nullptr)
+        *empty = first;
+    return !reader.failed();
 }
 
 bool definitionError() {
@@ -70,17 +79,20 @@ bool loadParDefs(const QString& path, ParDefs& defs) {
         BaxMsg::show(QStringLiteral("Mes029"), QStringLiteral("Mes031"), MsgIcon::Critical);
         return false;
     }
-    QStringList lines;
-    if (!readLines(path, lines) || lines.isEmpty())
-        return definitionError();
-    defs.parFileName = lines.front();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList f = lines[i].split(QLatin1Char(','));
-        if (f.size() != 8)
-            return definitionError();
-        const int n = parNoFromField(f[0]);
-        if (n == 0)
-            return definitionError();
+    bool named = false;
+    bool bad = false;
+    const bool read = forEachLine(path, [&](const QString& line) {
+        if (!named) {
+            defs.parFileName = line;
+            named = true;
+            return true;
+        }
+        const QStringList f = line.split(QLatin1Char(','));
+        const int n = f.size() == 8 ? parNoFromField(f[0]) : 0;
+        if (n == 0) {
+            bad = true;
+            return false;
+        }
         ParDef& d = defs[n];
         d.kind = f[1] == QLatin1String("0") ? 0 : 1;
         d.used = f[2] == QLatin1String("0") ? 0 : 1;
@@ -94,26 +106,53 @@ bool loadParDefs(const QString& path, ParDefs& defs) {
         d.lowerLimit = f[4];
         d.upperLimit = f[5];
         d.defaultValue = f[6];
-    }
+        return true;
+    });
+    if (!read || bad || !named)
+        return definitionError();
     return true;
 }
 
-bool readParFile(const QString& path, ParValueTable& table, bool defaultsFollow) {
-    if (!QFile::exists(path))
-        return parFileError(QStringLiteral("Mes032"), defaultsFollow);
-    QStringList lines;
-    if (!readLines(path, lines))
-        return parFileError(QStringLiteral("Mes033"), defaultsFollow);
-    for (const QString& line : lines) {
-        const QStringList f = line.split(QLatin1Char(','));
-        // A first field that is no parameter number is as bad as a wrong field count.
-        const int n = f.size() == 4 ? parNoFromField(f[0]) : 0;
-        if (n == 0)
-            return parFileError(QStringLiteral("Mes033"), defaultsFollow);
-        for (int a = 1; a <= MaxAxis; ++a)
-            table.at(n, a) = f[a];
+ParFileResult readParFileResult(const QString& path, ParValueTable& table, bool defaultsFollow,
+                                bool emptyTakesDefaults) {
+    if (!QFile::exists(path)) {
+        parFileError(QStringLiteral("Mes032"), defaultsFollow);
+        return ParFileResult::Missing;
     }
-    return true;
+    bool bad = false;
+    bool empty = false;
+    const bool read = forEachLine(
+        path,
+        [&](const QString& line) {
+            const QStringList f = line.split(QLatin1Char(','));
+            // A first field that is no parameter number is as bad as a wrong field count.
+            const int n = f.size() == 4 ? parNoFromField(f[0]) : 0;
+            if (n == 0) {
+                bad = true;
+                return false;
+            }
+            for (int a = 1; a <= MaxAxis; ++a)
+                table.at(n, a) = f[a];
+            return true;
+        },
+        &empty);
+    if (!read || bad) {
+        parFileError(QStringLiteral("Mes033"), defaultsFollow);
+        return ParFileResult::Invalid;
+    }
+    if (empty) {
+        // What a failed save used to leave: nothing to load, and nothing is changed.
+        if (defaultsFollow && emptyTakesDefaults)
+            BaxMsg::show(QStringLiteral("Mes037"), QStringLiteral("Mes034"), MsgIcon::Information);
+        else
+            BaxMsg::show(QStringLiteral("Mes037"), MsgIcon::Exclamation);
+        return ParFileResult::Empty;
+    }
+    return ParFileResult::Read;
+}
+
+bool readParFile(const QString& path, ParValueTable& table, bool defaultsFollow) {
+    return readParFileResult(path, table, defaultsFollow) == ParFileResult::Read;
 }
 
 bool writeParFile(const QString& path, const ParValueTable& table, bool confirm) {
@@ -124,14 +163,10 @@ bool writeParFile(const QString& path, const ParValueTable& table, bool confirm)
             line += QLatin1Char(',') + table.at(n, a);
         bytes += line.toUtf8() + "\r\n";
     }
-    QSaveFile f(path);
-    bool ok = f.open(QIODevice::WriteOnly);
-    ok = ok && f.write(bytes) == bytes.size();
-    ok = ok && f.commit();
-    if (!ok) {
-        const QString reason = f.errorString();
-        f.cancelWriting();
-        BaxMsg::showText(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+    QString reason;
+    if (!SaveFile::replace(path, bytes, &reason)) {
+        BaxMsg::showText(BaxMsg::text(QStringLiteral("Mes036")) + QStringLiteral("\r\n") +
+                             QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
                              QStringLiteral("\r\n") + reason,
                          MsgIcon::Critical);
         return false;
@@ -141,14 +176,16 @@ bool writeParFile(const QString& path, const ParValueTable& table, bool confirm)
     return true;
 }
 
-bool loadParFileOrDefaults(const QString& path, const ParDefs& defs, ParValueTable& table) {
-    if (readParFile(path, table))
-        return true;
+ParFileResult loadParFileOrDefaults(const QString& path, const ParDefs& defs, ParValueTable& table,
+                                    bool emptyTakesDefaults) {
+    const ParFileResult r = readParFileResult(path, table, true, emptyTakesDefaults);
+    if (r == ParFileResult::Read || (r == ParFileResult::Empty && !emptyTakesDefaults))
+        return r;
     for (int n = 1; n <= MaxParNo; ++n) {
         for (int a = 1; a <= MaxAxis; ++a)
             table.at(n, a) = defs[n].defaultValue;
     }
-    return false;
+    return r;
 }
 
 } // namespace MdlFile

@@ -16,14 +16,27 @@ QString parFilePath(const QString& parFileName);
 // stay in defs).
 bool loadParDefs(const QString& path, ParDefs& defs);
 bool loadParDefs(int langNo, ParDefs& defs);
-// True when the whole file was read. Lines before a bad one are already stored. The message of
-// a failure says that the defaults follow unless the caller uses none (the command-line tool).
+// What reading a parameter file came to.
+enum class ParFileResult {
+    Read,    // every line was taken
+    Missing, // no such file
+    Invalid, // unreadable, or a line that is not "number,value,value,value"
+    Empty,   // not a single line: nothing was taken
+};
+// Lines before a bad one are already stored in table. The message of a failure says that the
+// defaults follow unless the caller uses none (the command-line tool), or, for an empty file,
+// keeps the table as it is (a later load).
+ParFileResult readParFileResult(const QString& path, ParValueTable& table,
+                                bool defaultsFollow = true, bool emptyTakesDefaults = true);
+// True when the whole file was read.
 bool readParFile(const QString& path, ParValueTable& table, bool defaultsFollow = true);
-// Replaces the file as a whole or not at all; a failure is reported with the file and the
-// system's reason. Returns true when the file was written.
+// Replaces the file as a whole or not at all; a failure is reported with a sentence that the
+// file was not saved, the file and the system's reason. Returns true when the file was written.
 bool writeParFile(const QString& path, const ParValueTable& table, bool confirm = true);
-// Reads the parameter file; when that fails every value becomes its parameter's default.
-// Returns whether the file was read.
-bool loadParFileOrDefaults(const QString& path, const ParDefs& defs, ParValueTable& table);
+// Reads the parameter file; when that fails every value becomes its parameter's default. An
+// empty file leaves the table as it was unless emptyTakesDefaults (the first load, when the
+// table holds nothing yet).
+ParFileResult loadParFileOrDefaults(const QString& path, const ParDefs& defs, ParValueTable& table,
+                                    bool emptyTakesDefaults);
 
 } // namespace MdlFile

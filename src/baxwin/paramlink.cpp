@@ -44,11 +44,6 @@ void ParamLink::setMainWindowEnabled(bool bEnabled) {
         m_enableWindow(bEnabled);
 }
 
-bool ParamLink::isWaiting() const {
-    return m_waitProbeRead || m_waitParRead || m_waitProbeWrite || m_waitWriteStart ||
-           m_waitParWrite || m_waitFlash;
-}
-
 void ParamLink::sendText(const QString& text) {
     m_link.sendText(text);
 }
@@ -57,30 +52,31 @@ void ParamLink::wakeController() {
     m_link.wakeController();
 }
 
-void ParamLink::send(bool& flag, const QString& text, int intervalMs) {
-    flag = true;
+void ParamLink::send(ParRequest request, const QString& text, int intervalMs) {
+    m_pending = request;
     m_link.sendText(text);
     m_link.setReplyTimer(true, intervalMs);
 }
 
 void ParamLink::sendParProbe(int mode) {
-    send(mode == 1 ? m_waitProbeRead : m_waitProbeWrite, ParCoding::probeText(), m_replyMs);
+    send(mode == 1 ? ParRequest::ProbeRead : ParRequest::ProbeWrite, ParCoding::probeText(),
+         m_replyMs);
 }
 
 void ParamLink::sendParRead(int n) {
-    send(m_waitParRead, ParCoding::readText(n), m_replyMs);
+    send(ParRequest::ParRead, ParCoding::readText(n), m_replyMs);
 }
 
 void ParamLink::sendWriteStart() {
-    send(m_waitWriteStart, ParCoding::writeStartText(), m_replyMs);
+    send(ParRequest::WriteStart, ParCoding::writeStartText(), m_replyMs);
 }
 
 void ParamLink::sendParWrite(const QString& text) {
-    send(m_waitParWrite, text, m_replyMs);
+    send(ParRequest::ParWrite, text, m_replyMs);
 }
 
 void ParamLink::sendFlashStore() {
-    send(m_waitFlash, ParCoding::flashStoreText(), m_flashReplyMs);
+    send(ParRequest::Flash, ParCoding::flashStoreText(), m_flashReplyMs);
 }
 
 void ParamLink::onPortReadyRead() {
@@ -91,83 +87,118 @@ void ParamLink::receiveText(const QString& data) {
     m_link.receiveText(data);
 }
 
+void ParamLink::showFailure(const QString& key, ParRequest request) {
+    QString text = BaxMsg::text(key);
+    if (m_transfer != nullptr) {
+        const QString where = m_transfer->stopContext(request);
+        if (!where.isEmpty())
+            text += QStringLiteral("\r\n") + where;
+    }
+    BaxMsg::showText(text, MsgIcon::Critical);
+}
+
 bool ParamLink::checkReplyError(const QString& line) {
     const QString key = ParCoding::errorReplyKey(line);
     if (key.isEmpty())
         return true;
-    BaxMsg::show(key, MsgIcon::Critical);
+    showFailure(key, m_answered);
     return false;
 }
 
 void ParamLink::dispatchReply(const QString& line) {
+    m_answered = m_pending;
     const bool ok = checkReplyError(line);
+    const ParRequest request = m_answered;
+    m_answered = ParRequest::None;
+    if (request == ParRequest::None)
+        return;
+    endExchange();
+    if (m_transfer == nullptr)
+        return;
+    switch (request) {
+    case ParRequest::None:
+        break;
+    case ParRequest::ProbeRead:
+        onProbeReply(ok, line, false);
+        break;
+    case ParRequest::ProbeWrite:
+        onProbeReply(ok, line, true);
+        break;
+    case ParRequest::ParRead:
+        onReadReply(ok, line);
+        break;
+    case ParRequest::WriteStart:
+        onWriteStartReply(ok);
+        break;
+    case ParRequest::ParWrite:
+        onWriteReply(ok);
+        break;
+    case ParRequest::Flash:
+        onFlashReply(line);
+        break;
+    }
+}
+
+void ParamLink::onProbeReply(bool ok, const QString& line, bool forWrite) {
     ParamTransfer* t = m_transfer;
-    if (m_waitProbeRead) {
-        endExchange();
-        if (t == nullptr)
-            return;
-        if (ok) {
-            t->GetAxisNum(line);
-            sendParRead(1);
-        } else {
-            t->SetEnabled(false);
-        }
-    } else if (m_waitParRead) {
-        endExchange();
-        if (t == nullptr)
-            return;
-        if (ok && t->Get1Par(line)) {
-            t->Progress1Plus();
-            const int next = t->NextParNo();
-            if (next == -1)
-                t->CompleteComm(1);
-            else
-                sendParRead(next);
-        } else {
-            t->SetEnabled(false);
-        }
-    } else if (m_waitProbeWrite) {
-        endExchange();
-        if (t == nullptr)
-            return;
-        if (ok) {
-            t->GetAxisNum(line);
-            sendWriteStart();
-        } else {
-            t->SetEnabled(false);
-        }
-    } else if (m_waitWriteStart) {
-        endExchange();
-        if (t == nullptr)
-            return;
-        if (ok)
-            sendParWrite(t->Edit1Par(1));
-        else
-            t->SetEnabled(false);
-    } else if (m_waitParWrite) {
-        endExchange();
-        if (t == nullptr)
-            return;
-        if (ok) {
-            t->Progress1Plus();
-            const int next = t->NextParNo();
-            if (next == -1)
-                t->CompleteComm(2);
-            else
-                sendParWrite(t->Edit1Par(next));
-        } else {
-            t->SetEnabled(false);
-        }
-    } else if (m_waitFlash) {
-        endExchange();
-        if (t == nullptr)
-            return;
-        if (line == QLatin1String("OK")) {
-            t->CompleteComm(3);
-        } else {
-            t->setDialogEnabled(true);
-            t->SetEnabled(false);
-        }
+    if (!ok) {
+        t->SetEnabled(false);
+        return;
+    }
+    t->GetAxisNum(line);
+    if (!forWrite) {
+        sendParRead(1);
+        return;
+    }
+    // Nothing goes out that the controller would take for a value nobody typed.
+    if (!t->checkWriteTable()) {
+        t->SetEnabled(false);
+        return;
+    }
+    sendWriteStart();
+}
+
+void ParamLink::onReadReply(bool ok, const QString& line) {
+    ParamTransfer* t = m_transfer;
+    if (!ok || !t->Get1Par(line)) {
+        t->SetEnabled(false);
+        return;
+    }
+    t->Progress1Plus();
+    const int next = t->NextParNo();
+    if (next == -1)
+        t->CompleteComm(1);
+    else
+        sendParRead(next);
+}
+
+void ParamLink::onWriteStartReply(bool ok) {
+    if (ok)
+        sendParWrite(m_transfer->Edit1Par(1));
+    else
+        m_transfer->SetEnabled(false);
+}
+
+void ParamLink::onWriteReply(bool ok) {
+    ParamTransfer* t = m_transfer;
+    if (!ok) {
+        t->SetEnabled(false);
+        return;
+    }
+    t->Progress1Plus();
+    const int next = t->NextParNo();
+    if (next == -1)
+        t->CompleteComm(2);
+    else
+        sendParWrite(t->Edit1Par(next));
+}
+
+void ParamLink::onFlashReply(const QString& line) {
+    if (line == QLatin1String("OK")) {
+        m_transfer->CompleteComm(3);
+    } else {
+        m_transfer->setDialogEnabled(true);
+        m_transfer->SetEnabled(false);
     }
 }
 
@@ -176,8 +207,7 @@ void ParamLink::endExchange() {
 }
 
 void ParamLink::clearPending(bool) {
-    m_waitProbeRead = m_waitParRead = m_waitProbeWrite = false;
-    m_waitWriteStart = m_waitParWrite = m_waitFlash = false;
+    m_pending = ParRequest::None;
 }
 
 void ParamLink::onReplyTimer() {
@@ -186,9 +216,10 @@ void ParamLink::onReplyTimer() {
 }
 
 void ParamLink::replyTimeout() {
-    BaxMsg::show(QStringLiteral("Mes006"), MsgIcon::Critical);
+    showFailure(QStringLiteral("Mes006"), m_pending);
+    // A late reply dispatched while the message was open has ended its own exchange.
     if (m_transfer != nullptr) {
-        if (m_waitFlash)
+        if (m_pending == ParRequest::Flash)
             m_transfer->setDialogEnabled(true);
         m_transfer->SetEnabled(false);
     }

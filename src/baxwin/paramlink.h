@@ -8,8 +8,19 @@
 
 class ParamTransfer;
 
+// The request a reply is awaited for; at most one at a time.
+enum class ParRequest {
+    None,
+    ProbeRead,  // P:01R before a read
+    ParRead,    // P:nnR
+    ProbeWrite, // P:01R before a write
+    WriteStart, // X:1
+    ParWrite,   // a write text
+    Flash,      // F:
+};
+
 // Baxwin's side of the serial link: the shared link with its line-end detection never armed
-// (lines end at CR), and Baxwin's own pending flags, dispatcher, error check and time-out
+// (lines end at CR), and Baxwin's own pending request, dispatcher, error check and time-out
 // handling. The owner of the reply timer calls onReplyTimer when it expires.
 class ParamLink : private ReplyDispatcher,
                   private PendingRequests,
@@ -55,8 +66,9 @@ public:
 
     int axisCount() const { return m_axisCount; }
     void setAxisCount(int n) { m_axisCount = n; }
-    bool isWaiting() const;
-    bool isWaitingFlash() const { return m_waitFlash; }
+    bool isWaiting() const { return m_pending != ParRequest::None; }
+    bool isWaitingFlash() const { return m_pending == ParRequest::Flash; }
+    ParRequest pending() const { return m_pending; }
 
 private:
     // The line-end timer of the shared link; nothing starts it here.
@@ -68,11 +80,19 @@ private:
         int interval() const override { return 0; }
     };
 
-    void send(bool& flag, const QString& text, int intervalMs);
+    void send(ParRequest request, const QString& text, int intervalMs);
+    // A failure's message: its text, then where the sequence stopped.
+    void showFailure(const QString& key, ParRequest request);
     void clearPending(bool bUpOpen) override;
     void setMainWindowEnabled(bool bEnabled) override;
     void putMsg(const QString& sMsg, bool bDir) override;
     void setNewLine() override {}
+
+    void onProbeReply(bool ok, const QString& line, bool forWrite);
+    void onReadReply(bool ok, const QString& line);
+    void onWriteStartReply(bool ok);
+    void onWriteReply(bool ok);
+    void onFlashReply(const QString& line);
 
     SerialPortService& m_port;
     IdleTimer m_crLfTimer;
@@ -84,10 +104,8 @@ private:
     int m_flashReplyMs = DefaultFlashReplyMs;
 
     int m_axisCount = 0;
-    bool m_waitProbeRead = false;
-    bool m_waitParRead = false;
-    bool m_waitProbeWrite = false;
-    bool m_waitWriteStart = false;
-    bool m_waitParWrite = false;
-    bool m_waitFlash = false;
+    ParRequest m_pending = ParRequest::None;
+    // The request whose reply is being dispatched: its message names it after the exchange
+    // has ended.
+    ParRequest m_answered = ParRequest::None;
 };

@@ -3,6 +3,7 @@
 #include "baxwin/baxmessages.h"
 #include "baxwin/paramlink.h"
 #include "baxwin/parcoding.h"
+#include "baxwin/valuemarks.h"
 #include "shared/inifile.h"
 
 namespace {
@@ -109,8 +110,59 @@ bool ParamTransfer::Get1Par(const QString& sMsg) {
     if (ParCoding::decodeReadReply(n, m_defs[n].kind, m_link.axisCount(), sMsg, m_table))
         return true;
     // A reply the coding cannot take counts as a refusal by the controller.
-    BaxMsg::show(QStringLiteral("Mes018"), MsgIcon::Critical);
+    BaxMsg::showText(BaxMsg::text(QStringLiteral("Mes018")) + QStringLiteral("\r\n") +
+                         stopContext(ParRequest::ParRead),
+                     MsgIcon::Critical);
     return false;
+}
+
+bool ParamTransfer::checkWriteTable() const {
+    const int axes = m_link.axisCount();
+    if (axes < 1) {
+        BaxMsg::show(QStringLiteral("Mes047"), MsgIcon::Critical);
+        return false;
+    }
+    const QList<ParCell> invalid =
+        ValueMarks::invalidCells(m_defs, m_table, ValueMarks::sentCells(m_defs, axes));
+    if (invalid.isEmpty())
+        return true;
+    BaxMsg::showText(ValueMarks::invalidSummary(QStringLiteral("Mes039"), m_defs, m_table, invalid),
+                     MsgIcon::Critical);
+    return false;
+}
+
+QString ParamTransfer::stopContext(ParRequest request) const {
+    auto forParameter = [this](int n) {
+        return BaxMsg::text(QStringLiteral("Mes042")).arg(ValueMarks::parameterLabel(m_defs, n));
+    };
+    const QString nothingWritten = BaxMsg::text(QStringLiteral("Mes044"));
+    switch (request) {
+    case ParRequest::None:
+    case ParRequest::Flash:
+        return QString();
+    case ParRequest::ProbeRead:
+        return forParameter(1);
+    case ParRequest::ParRead:
+        return forParameter(m_curParNo);
+    case ParRequest::ProbeWrite:
+        return forParameter(1) + QStringLiteral("\r\n") + nothingWritten;
+    case ParRequest::WriteStart:
+        return BaxMsg::text(QStringLiteral("Mes043")) + QStringLiteral("\r\n") + nothingWritten;
+    case ParRequest::ParWrite:
+        break;
+    }
+    // Parameter 1 goes first, then the used ones in ascending order.
+    int last = 0;
+    for (int n = 1; n < m_curParNo; ++n) {
+        if (n == 1 || m_defs[n].used == 1)
+            last = n;
+    }
+    QString written = nothingWritten;
+    if (last == 1)
+        written = BaxMsg::text(QStringLiteral("Mes045")).arg(parNoText(1));
+    else if (last > 1)
+        written = BaxMsg::text(QStringLiteral("Mes046")).arg(parNoText(1), parNoText(last));
+    return forParameter(m_curParNo) + QStringLiteral("\r\n") + written;
 }
 
 QString ParamTransfer::Edit1Par(int n) const {
@@ -135,13 +187,16 @@ void ParamTransfer::Progress1Plus() {
 void ParamTransfer::CompleteComm(int iCode) {
     switch (iCode) {
     case 1:
+        // The values are handed over first: the completion is told only once they are kept.
+        if (m_receiver != nullptr && !m_receiver->GetCtrlData(m_table)) {
+            SetEnabled(false);
+            break;
+        }
         BaxMsg::show(QStringLiteral("Mes021"), MsgIcon::Information);
         m_state.busy = false;
         m_state.outcome = TransferState::Outcome::ReadDone;
-        if (m_receiver != nullptr) {
-            m_receiver->GetCtrlData(m_table);
+        if (m_receiver != nullptr)
             m_receiver->setButtonsEnabled(true);
-        }
         changed();
         if (m_view != nullptr)
             m_view->closeTransfer();

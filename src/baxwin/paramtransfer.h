@@ -1,10 +1,9 @@
 #pragma once
 
+#include "baxwin/paramlink.h"
 #include "baxwin/partables.h"
 
 #include <QString>
-
-class ParamLink;
 
 // What the transfer dialog shows.
 struct TransferState {
@@ -37,7 +36,9 @@ public:
 class ReadReceiver {
 public:
     virtual ~ReadReceiver() = default;
-    virtual void GetCtrlData(const ParValueTable& sULData) = 0;
+    // False when the values could not be kept (a file that could not be written): the read then
+    // ends without its completion message.
+    virtual bool GetCtrlData(const ParValueTable& sULData) = 0;
     virtual void setButtonsEnabled(bool enabled) = 0;
 };
 
@@ -45,9 +46,10 @@ public:
 // completed read and leaves the editor's buttons as they are.
 class KeptRead : public ReadReceiver {
 public:
-    void GetCtrlData(const ParValueTable& sULData) override {
+    bool GetCtrlData(const ParValueTable& sULData) override {
         m_values = sULData;
         m_received = true;
+        return true;
     }
     void setButtonsEnabled(bool) override {}
 
@@ -95,6 +97,12 @@ public:
     int NextParNo();
     void Progress1Plus();
     void CompleteComm(int iCode);
+    // Before the first value of a write: every value the write would send passes the editor's
+    // check and can be coded. Otherwise says which does not, and nothing may go out.
+    bool checkWriteTable() const;
+    // Where a sequence stopped at the request: the parameter it was for and, in a write, how
+    // far the write got. Empty when there is nothing to add.
+    QString stopContext(ParRequest request) const;
     void SetEnabled(bool blnSw);
     void setDialogEnabled(bool enabled);
 

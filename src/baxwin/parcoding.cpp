@@ -53,6 +53,31 @@ QString valueText(int n, const QString& stored) {
 
 } // namespace
 
+bool hasFixedFormat(int n) {
+    switch (n) {
+    case 4:
+    case 52:
+    case 90:
+    case 11:
+    case 14:
+    case 15:
+    case 25:
+    case 26:
+    case 73:
+    case 22:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool codesExactly(int n, const QString& stored) {
+    if (!hasFixedFormat(n))
+        return true;
+    const double v = Numbers::numericValue(stored);
+    return std::isfinite(v) && v == std::trunc(v);
+}
+
 QString crlf() {
     return QStringLiteral("\r\n");
 }
@@ -73,9 +98,23 @@ QString flashStoreText() {
 }
 
 QString errorReplyKey(const QString& line) {
-    // The error replies and their message keys are those of the link both programs share.
+    // The error replies are those of the link both programs share; where Korvel's text speaks
+    // of program steps, channels or program memory, Baxwin's speaks of parameters.
     const int code = replyErrorCode(line);
-    return code == 0 ? QString() : linkMessageKey(code);
+    if (code == 0)
+        return QString();
+    switch (code - LinkCodes::ErrorReply0) {
+    case 1:
+        return QStringLiteral("Mes061");
+    case 3:
+        return QStringLiteral("Mes063");
+    case 4:
+        return QStringLiteral("Mes064");
+    case 6:
+        return QStringLiteral("Mes066");
+    default:
+        return linkMessageKey(code);
+    }
 }
 
 int axisCountFromProbe(const QString& reply, int current) {

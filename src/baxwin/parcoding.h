@@ -23,6 +23,11 @@ int axisCountFromProbe(const QString& reply, int current);
 // the reply cannot be decoded (a per-axis reply with one field from a controller of more axes, a
 // parameter 53 reply with fewer than four fields); nothing is stored then.
 bool decodeReadReply(int n, int kind, int axisCount, const QString& reply, ParValueTable& table);
+// Parameters written in a fixed format of whole numbers (4, 52, 90, 11, 14, 15, 25, 26, 73, 22).
+bool hasFixedFormat(int n);
+// Whether the value goes out as it stands: a fixed format takes only whole numbers, which it
+// writes exactly; anything else would be rounded to a value nobody typed.
+bool codesExactly(int n, const QString& stored);
 // Edit1Par: the write command for parameter n, CR LF included.
 QString encodeWrite(int n, int kind, int axisCount, const ParValueTable& table);
 

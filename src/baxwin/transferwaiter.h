@@ -4,6 +4,8 @@
 
 #include <QEventLoop>
 
+#include <functional>
+
 // A transfer without a window (the command-line tool, the benchmark): waits in an event loop
 // until the sequence ends and keeps the values a read brought.
 class TransferWaiter : public TransferView, public ReadReceiver {
@@ -13,7 +15,10 @@ public:
             m_loop.quit();
     }
     void closeTransfer() override {}
-    void GetCtrlData(const ParValueTable& t) override { values = t; }
+    bool GetCtrlData(const ParValueTable& t) override {
+        values = t;
+        return !keep || keep(t);
+    }
     void setButtonsEnabled(bool) override {}
 
     // Runs the sequence just started until it ends one way or another.
@@ -24,6 +29,8 @@ public:
     }
 
     ParValueTable values;
+    // Keeps the values of a completed read (writes the output file); false fails the read.
+    std::function<bool(const ParValueTable&)> keep;
 
 private:
     QEventLoop m_loop;

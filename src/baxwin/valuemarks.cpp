@@ -1,5 +1,7 @@
 #include "baxwin/valuemarks.h"
 
+#include "baxwin/baxmessages.h"
+#include "baxwin/editinput.h"
 #include "shared/numbers.h"
 
 #include <QRegularExpression>
@@ -38,6 +40,61 @@ bool sameValue(int n, const QString& a, const QString& b) {
     if (n == 53 || !isNumberText(a) || !isNumberText(b))
         return false;
     return Numbers::numericValue(a) == Numbers::numericValue(b);
+}
+
+QList<ParCell> cellsOfController(const ParDefs& defs, int axisCount) {
+    const int axes = axisCount >= 1 && axisCount <= MaxAxis ? axisCount : MaxAxis;
+    QList<ParCell> cells;
+    for (const ParCell& c : shownCells(defs)) {
+        if (defs[c.parNo].kind != 0 || c.axis <= axes)
+            cells.append(c);
+    }
+    return cells;
+}
+
+QList<ParCell> sentCells(const ParDefs& defs, int axisCount) {
+    QList<ParCell> cells;
+    for (int n = 1; n <= MaxParNo; ++n) {
+        if (n != 1 && defs[n].used != 1)
+            continue;
+        const int axes = defs[n].kind == 0 ? qBound(1, axisCount, MaxAxis) : 1;
+        for (int a = 1; a <= axes; ++a)
+            cells.append({n, a});
+    }
+    return cells;
+}
+
+QList<ParCell> invalidCells(const ParDefs& defs, const ParValueTable& values,
+                            const QList<ParCell>& cells) {
+    QList<ParCell> invalid;
+    for (const ParCell& c : cells) {
+        if (!EditInput::isSendable(c.parNo, values.at(c.parNo, c.axis), defs))
+            invalid.append(c);
+    }
+    return invalid;
+}
+
+QString parameterLabel(const ParDefs& defs, int n) {
+    const QString name = isParNo(n) ? defs[n].name : QString();
+    return name.isEmpty() ? parNoText(n)
+                          : parNoText(n) + QStringLiteral(" (") + name + QLatin1Char(')');
+}
+
+QString axisPhrase(const ParDefs& defs, const ParCell& cell) {
+    if (defs[cell.parNo].kind != 0)
+        return BaxMsg::text(QStringLiteral("Mes041"));
+    return BaxMsg::text(QStringLiteral("Mes040")).arg(cell.axis);
+}
+
+QString invalidSummary(const QString& key, const ParDefs& defs, const ParValueTable& values,
+                       const QList<ParCell>& invalid) {
+    if (invalid.isEmpty())
+        return QString();
+    const ParCell& first = invalid.front();
+    return BaxMsg::text(key)
+        .arg(invalid.size())
+        .arg(parameterLabel(defs, first.parNo), axisPhrase(defs, first),
+             values.at(first.parNo, first.axis));
 }
 
 } // namespace ValueMarks

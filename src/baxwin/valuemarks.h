@@ -26,6 +26,24 @@ QList<ParCell> shownCells(const ParDefs& defs);
 // everything else by the text.
 bool sameValue(int n, const QString& a, const QString& b);
 
+// The shown cells that a controller of axisCount axes has: per-axis parameters on its axes (on
+// all three while the count is not known, 0), common ones on their one column.
+QList<ParCell> cellsOfController(const ParDefs& defs, int axisCount);
+// The values a write to a controller of axisCount axes (1 to 3) sends: parameter 1, used or
+// not, and every used parameter, per-axis ones on axes 1 to axisCount, common ones from axis 1.
+QList<ParCell> sentCells(const ParDefs& defs, int axisCount);
+// Those of cells whose values could not be written (EditInput::isSendable).
+QList<ParCell> invalidCells(const ParDefs& defs, const ParValueTable& values,
+                            const QList<ParCell>& cells);
+// "08 (Home speed)": the number as the grid shows it, and the name when it has one.
+QString parameterLabel(const ParDefs& defs, int n);
+// "axis 2", or "common parameter" for a common one.
+QString axisPhrase(const ParDefs& defs, const ParCell& cell);
+// The message of key (section MsgBox) about invalid cells: how many, and the first with its
+// label, axis and text.
+QString invalidSummary(const QString& key, const ParDefs& defs, const ParValueTable& values,
+                       const QList<ParCell>& invalid);
+
 } // namespace ValueMarks
 
 // What the editor marks beside its values: the values changed since the last load, completed
@@ -37,6 +55,11 @@ public:
 
     // The values in hand become the reference: nothing is changed any more.
     void setReference(const ParValueTable& values) { m_reference = values; }
+    // Only these cells' values become the reference; the others keep their marks.
+    void setReference(const ParValueTable& values, const QList<ParCell>& cells) {
+        for (const ParCell& c : cells)
+            m_reference.at(c.parNo, c.axis) = values.at(c.parNo, c.axis);
+    }
     const ParValueTable& reference() const { return m_reference; }
     bool isChanged(const ParValueTable& values, int n, int axis) const;
     QList<ParCell> changedCells(const ParValueTable& values) const;

@@ -1,7 +1,9 @@
 #include "baxwin/mdlfile.h"
+#include "baxwin/valuemarks.h"
 #include "shared/inifile.h"
 #include "simprocess.h"
 
+#include "../support/smallfs.h"
 #include "../support/testenv.h"
 
 #include <QTemporaryDir>
@@ -42,6 +44,10 @@ private Q_SLOTS:
     void deviceFailureSaysWhy();
     void badParameterFile_data();
     void badParameterFile();
+    void writeSendsNoValueItCannotStandBehind_data();
+    void writeSendsNoValueItCannotStandBehind();
+    void readOutputThatCannotBeWritten_data();
+    void readOutputThatCannotBeWritten();
     void badArguments_data();
     void badArguments();
     void help_data();
@@ -91,7 +97,7 @@ void TestCli::readEditWriteFlashRead() {
         t.at(4, 2) = QStringLiteral("7");
         t.at(11, 1) = QStringLiteral("-1500");
         t.at(14, 2) = QStringLiteral("1500");
-        t.at(22, 1) = QStringLiteral("5");
+        t.at(22, 1) = QStringLiteral("0"); // three digits: 000
         t.at(22, 2) = QStringLiteral("250000");
         t.at(53, 1) = QStringLiteral("3121");
         t.at(60, 1) = QStringLiteral("1");
@@ -123,7 +129,7 @@ void TestCli::readEditWriteFlashRead() {
             for (int a = 1; a <= columns; ++a)
                 QCOMPARE(back.at(n, a), t.at(n, a));
         }
-        QCOMPARE(back.at(22, 1), QStringLiteral("5"));
+        QCOMPARE(back.at(22, 1), QStringLiteral("0"));
         QCOMPARE(back.at(53, 1), QStringLiteral("3121"));
     }
 }
@@ -179,40 +185,42 @@ void TestCli::failures_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("parNo"); // the parameter the failed request was for; 0: none
     // Request 1 is the wake-up, 2 the probe.
     QTest::newRow("read: error at the probe") << "read"
                                               << "error=3@2"
-                                              << "Mes012";
+                                              << "Mes063" << 1;
     QTest::newRow("read: no reply at the probe") << "read"
                                                  << "noreply@2"
-                                                 << "Mes006";
+                                                 << "Mes006" << 1;
     QTest::newRow("read: error in the middle") << "read"
                                                << "error=0@P:20R"
-                                               << "Mes009";
+                                               << "Mes009" << 20;
     QTest::newRow("read: no reply in the middle") << "read"
                                                   << "noreply@P:20R"
-                                                  << "Mes006";
+                                                  << "Mes006" << 20;
     QTest::newRow("read: undecodable reply") << "read"
                                              << "reply=5@P:08R"
-                                             << "Mes018";
+                                             << "Mes018" << 8;
     QTest::newRow("write: error in the middle") << "write"
                                                 << "error=5@P:20*"
-                                                << "Mes014";
+                                                << "Mes014" << 20;
     QTest::newRow("write: no reply at X:1") << "write"
                                             << "noreply@X:1"
-                                            << "Mes006";
+                                            << "Mes006" << 0;
     QTest::newRow("flash: error") << "flash"
                                   << "error=8@F:"
-                                  << "Mes017";
+                                  << "Mes017" << 0;
     QTest::newRow("flash: no reply") << "flash"
                                      << "noreply@F:"
-                                     << "Mes006";
+                                     << "Mes006" << 0;
 }
 
 void TestCli::failures() {
     QFETCH(QString, command);
     QFETCH(QString, fault);
     QFETCH(QString, key);
+    QFETCH(int, parNo);
     ParDefs defs;
     QVERIFY(MdlFile::loadParDefs(builtAppDir() + QStringLiteral("/par1.ini"), defs));
     ParValueTable t;
@@ -234,6 +242,20 @@ void TestCli::failures() {
     const CliRun r = runCli(args);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(msg(qPrintable(key))), qPrintable(r.err));
+    // The message names the parameter, and a write says how far it got.
+    if (parNo > 0) {
+        const QString request = msg("Mes042").arg(ValueMarks::parameterLabel(defs, parNo));
+        QVERIFY2(r.err.contains(request), qPrintable(r.err));
+    }
+    if (command == QLatin1String("write") && parNo > 0) {
+        int last = 1;
+        for (int n = 2; n < parNo; ++n) {
+            if (defs[n].used == 1)
+                last = n;
+        }
+        const QString written = msg("Mes046").arg(parNoText(1), parNoText(last));
+        QVERIFY2(r.err.contains(written), qPrintable(r.err));
+    }
     QVERIFY(!QFile::exists(path("out.txt")));
 }
 
@@ -349,6 +371,7 @@ void TestCli::badParameterFile_data() {
             << command << QByteArray("1,0,0\r\n") << "Mes033";
         QTest::addRow("%s, number out of range", command)
             << command << QByteArray("100,0,0,0\r\n") << "Mes033";
+        QTest::addRow("%s, empty", command) << command << QByteArray("") << "Mes037";
     }
 }
 
@@ -358,7 +381,7 @@ void TestCli::badParameterFile() {
     QFETCH(QString, key);
     const QString file = path("bad.txt");
     QFile::remove(file);
-    if (!content.isEmpty()) {
+    if (!content.isNull()) {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -368,6 +391,108 @@ void TestCli::badParameterFile() {
         lang1());
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err.trimmed(), msg(qPrintable(key)));
+}
+
+void TestCli::writeSendsNoValueItCannotStandBehind_data() {
+    QTest::addColumn<QByteArray>("tail"); // lines after every default ("" for none)
+    QTest::addColumn<bool>("defaults");   // the file holds every default first
+    QTest::addColumn<QString>("first");   // "parameter,axis,text" of the first refused value
+    QTest::addColumn<int>("count");
+    QTest::newRow("blank, placeholder, foreign text, fraction in a fixed format")
+        << QByteArray("4,7.6,*,x\r\n") << true << "4,1,7.6" << 3;
+    QTest::newRow("a table of parameters 1 to 3 only")
+        << QByteArray("1,0,0,0\r\n2,0,0,0\r\n3,0,0,0\r\n") << false << "4,1," << -1;
+}
+
+// A write whose table holds a value that could not be written as it stands sends nothing after
+// the probe, names the first such value and exits 1.
+void TestCli::writeSendsNoValueItCannotStandBehind() {
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, defaults);
+    QFETCH(QString, first);
+    QFETCH(int, count);
+    ParDefs defs;
+    QVERIFY(MdlFile::loadParDefs(builtAppDir() + QStringLiteral("/par1.ini"), defs));
+    QByteArray file;
+    for (int n = 1; defaults && n <= MaxParNo; ++n) {
+        const QByteArray v = defs[n].defaultValue.toUtf8();
+        file += QByteArray::number(n) + "," + v + "," + v + "," + v + "\r\n";
+    }
+    file += tail;
+    QFile f(path("foreign.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    const QString log = path("foreign-sim.log");
+    SimProcess sim({QStringLiteral("--log"), log});
+    const CliRun r = runCli(QStringList{QStringLiteral("write"), path("foreign.txt"),
+                                        QStringLiteral("--port"), sim.device} +
+                            lang1());
+    sim.stop();
+    QCOMPARE(r.exitCode, 1);
+    const QStringList at = first.split(QLatin1Char(','));
+    const int n = at[0].toInt();
+    QString expected = msg("Mes039");
+    if (count >= 0)
+        expected = expected.arg(count);
+    const qsizetype summary = r.err.indexOf(expected.section(QLatin1Char(':'), 0, 0));
+    QVERIFY2(summary >= 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(ValueMarks::parameterLabel(defs, n) + QStringLiteral(", ") +
+                            msg("Mes040").arg(at[1]) + QStringLiteral(": \"") + at[2] +
+                            QStringLiteral("\"")),
+             qPrintable(r.err));
+    QFile l(log);
+    QVERIFY(l.open(QIODevice::ReadOnly));
+    const QByteArray transcript = l.readAll();
+    QVERIFY(transcript.contains("> P:01R"));
+    QVERIFY2(!transcript.contains("> X:1"), transcript.constData());
+}
+
+void TestCli::readOutputThatCannotBeWritten_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("full before the read") << "full";
+    QTest::newRow("read-only") << "read-only";
+    QTest::newRow("full once the read runs") << "fills";
+}
+
+// An output that cannot be written is found before anything goes on the line; when the disk
+// fills during the read the old file stays, the read is not told complete and the exit is 1.
+void TestCli::readOutputThatCannotBeWritten() {
+    QFETCH(QString, fault);
+    SmallFileSystem fs;
+    REQUIRE_SMALL_FS(fs);
+    const QByteArray old("1,1,1,1\r\n");
+    fs.write(QStringLiteral("params.txt"), old);
+    const QString out = fs.file(QStringLiteral("params.txt"));
+    const QString log = path("read-sim.log");
+    QFile::remove(log);
+    SimProcess sim({QStringLiteral("--log"), log, QStringLiteral("--latency"), QStringLiteral("20")});
+    if (fault == QLatin1String("full"))
+        fs.fill();
+    if (fault == QLatin1String("read-only"))
+        fs.setReadOnly(true);
+    QProcess p;
+    p.start(qEnvironmentVariable("KORVEL_APP_DIR") + QStringLiteral("/baxwin-cli"),
+            QStringList{QStringLiteral("read"), QStringLiteral("--output"), out,
+                        QStringLiteral("--port"), sim.device} +
+                lang1());
+    QVERIFY(p.waitForStarted());
+    auto transcript = [&log] {
+        QFile l(log);
+        return l.open(QIODevice::ReadOnly) ? l.readAll() : QByteArray();
+    };
+    if (fault == QLatin1String("fills")) {
+        QTRY_VERIFY(transcript().contains("> P:01R"));
+        fs.fill();
+    }
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains(msg("Mes036")), qPrintable(err));
+    QVERIFY2(err.contains(out), qPrintable(err));
+    QVERIFY(!QString::fromUtf8(p.readAllStandardOutput()).contains(msg("Mes021")));
+    QCOMPARE(fs.read(QStringLiteral("params.txt")), old);
+    QCOMPARE(transcript().contains("> P:"), fault == QLatin1String("fills"));
 }
 
 void TestCli::badArguments_data() {

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void refusal();
     void committedText_data();
     void committedText();
+    void sendable_data();
+    void sendable();
     void warningShown();
 
 private:
@@ -32,6 +34,7 @@ void TestEditInput::initTestCase() {
     set(53, "0000", "3121");
     set(10, "1", "1000");
     set(16, "0.5", "9.5");
+    set(4, "0", "99");
 }
 
 void TestEditInput::refusal_data() {
@@ -131,6 +134,39 @@ void TestEditInput::committedText_data() {
                            << "0";
     QTest::newRow("53 unchanged") << 53 << "0101"
                                   << "0101";
+}
+
+// What a write may send: the input check, then a whole text that is a number its coding writes
+// exactly. Everything refused here would otherwise go out as a value nobody typed.
+void TestEditInput::sendable_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sendable");
+    QTest::newRow("whole number") << 3 << "5" << true;
+    QTest::newRow("signed") << 11 << "-20" << true;
+    QTest::newRow("decimal where the format is free") << 16 << "1.5" << true;
+    QTest::newRow("leading point") << 16 << ".5" << true;
+    QTest::newRow("blank reads 0 but is no value") << 3 << "" << false;
+    QTest::newRow("placeholder of an unread value") << 3 << "*" << false;
+    QTest::newRow("foreign text") << 3 << "x" << false;
+    QTest::newRow("sign alone") << 3 << "+" << false;
+    QTest::newRow("trailing sign") << 3 << "5-" << false;
+    QTest::newRow("two points") << 16 << "1.2.3" << false;
+    QTest::newRow("out of limits") << 3 << "11" << false;
+    QTest::newRow("22 between 0 and 100") << 22 << "50" << false;
+    QTest::newRow("fixed format takes whole numbers") << 4 << "7" << true;
+    QTest::newRow("fixed format would round 7.6 to 8") << 4 << "7.6" << false;
+    QTest::newRow("fixed format, whole with a point") << 4 << "7.0" << true;
+    QTest::newRow("signed fixed format would round") << 11 << "-20.5" << false;
+    QTest::newRow("53 four digits") << 53 << "3121" << true;
+    QTest::newRow("53 as a number") << 53 << "0" << false;
+}
+
+void TestEditInput::sendable() {
+    QFETCH(int, n);
+    QFETCH(QString, text);
+    QFETCH(bool, sendable);
+    QCOMPARE(EditInput::isSendable(n, text, m_defs), sendable);
 }
 
 void TestEditInput::committedText() {

@@ -371,9 +371,14 @@ void TestEditor::saveAndLoad() {
     m_w->mnuParaFile()->trigger();
     QCOMPARE(m_w->values().at(8, 3), QStringLiteral("10"));
     QCOMPARE(m_w->tabKind(), 1);
+    // The changed value is dropped only when the operator says so.
+    m_rec->answerNext(MsgResult::Ok);
+    m_rec->answerNext(MsgResult::No);
     m_w->mnuParaFile()->trigger();
-    QCOMPARE(m_rec->shown().size(), 2);
+    QCOMPARE(m_rec->shown().size(), 3);
     QCOMPARE(m_rec->shown()[1].text, msg("Mes024"));
+    QCOMPARE(m_rec->shown()[2].text, msg("Mes048").arg(1));
+    QCOMPARE(m_rec->shown()[2].buttons, MsgButtons::YesNoCancel);
     QCOMPARE(m_w->values().at(8, 3), QStringLiteral("4321"));
     QCOMPARE(m_w->tabKind(), 0);
     QCOMPARE(m_w->tabJiku()->currentIndex(), 0);

@@ -44,7 +44,21 @@ QString markOf(const QTableWidgetItem* item) {
     if (tinted && tint == frmBaxwin::differTint() && ink == frmBaxwin::differText() &&
         !item->toolTip().isEmpty())
         return bold ? QStringLiteral("changed+differs") : QStringLiteral("differs");
+    // An axis the controller does not have: greyed, and not to be edited.
+    if (tinted && tint == frmBaxwin::absentTint() && item->toolTip().isEmpty() &&
+        !item->flags().testFlag(Qt::ItemIsEnabled))
+        return bold ? QStringLiteral("changed+absent") : QStringLiteral("absent");
+    if (tinted && tint == frmBaxwin::invalidTint() && !item->toolTip().isEmpty())
+        return QStringLiteral("invalid");
     return QStringLiteral("unclear");
+}
+
+// The first line of each message: the text of its key, without what it adds.
+QStringList firstLines(const QStringList& texts) {
+    QStringList first;
+    for (const QString& t : texts)
+        first << t.section(QStringLiteral("\r\n"), 0, 0);
+    return first;
 }
 
 // A value typed into a cell, or the text a cell is expected to hold.
@@ -338,8 +352,13 @@ void TestEditorMarks::commandsAndMarks() {
     const ParValueTable editedValues = m_w->values();
 
     ModalBoxes boxes;
-    if (!ok)
+    if (!ok) {
         boxes.answer(QMessageBox::Cancel);
+    } else if (command == QLatin1String("load file") || command == QLatin1String("read")) {
+        // The two changed values are dropped when asked.
+        boxes.answer(QMessageBox::Ok);
+        boxes.answer(QMessageBox::No);
+    }
     bool transferred = false;
     ModalWindowScript<frmWait> transfer([&](frmWait* w) {
         if (!transferred) {
@@ -450,9 +469,11 @@ void TestEditorMarks::compareWithController() {
                         theirs = d.value();
                 }
                 const QString where = QStringLiteral("%1/%2").arg(n).arg(col);
-                QCOMPARE(markOf(item) + where,
-                         (theirs.isEmpty() ? QStringLiteral("plain") : QStringLiteral("differs")) +
-                             where);
+                const bool absent = kind == 0 && col > axes;
+                QCOMPARE(markOf(item) + where, (absent             ? QStringLiteral("absent")
+                                                : theirs.isEmpty() ? QStringLiteral("plain")
+                                                                   : QStringLiteral("differs")) +
+                                                   where);
                 QCOMPARE(item->toolTip(),
                          theirs.isEmpty() ? QString() : caption("frmBaxwin", "Mes009").arg(theirs));
                 QCOMPARE(item->text(), m_defaults.at(n, col));
@@ -528,7 +549,8 @@ void TestEditorMarks::incompleteCompareChangesNothing() {
     m_w->mnuParaCompare()->trigger();
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QCOMPARE(started, how != QLatin1String("close"));
-    QCOMPARE(boxes.texts(), key.isEmpty() ? QStringList() : QStringList{msg(qPrintable(key))});
+    QCOMPARE(firstLines(boxes.texts()),
+             key.isEmpty() ? QStringList() : QStringList{msg(qPrintable(key))});
 
     QCOMPARE(m_w->lblDiffer()->text(), differText(1));
     QCOMPARE(m_w->tabKind(), 1);

@@ -1,6 +1,7 @@
 #include "baxwin/mdlfile.h"
 #include "baxwin/ui/frmbaxwin.h"
 #include "baxwin/ui/frmwait.h"
+#include "baxwin/valuemarks.h"
 #include "shared/inifile.h"
 #include "shared/portmap.h"
 #include "shared/ui/qtmessagepresenter.h"
@@ -185,7 +186,9 @@ void TestEditorOperator::errorReplyGivesOneMessage() {
     });
     m_w->setButtonsEnabled(false);
     QVERIFY(m_w->ShowDialog(0));
-    QCOMPARE(boxes.texts(), QStringList{msg("Mes011")});
+    QCOMPARE(boxes.texts(),
+             QStringList{msg("Mes011") + QStringLiteral("\r\n") +
+                         msg("Mes042").arg(ValueMarks::parameterLabel(m_w->parDefs(), 5))});
     QCOMPARE(boxesWhileIdle, 1);
     QVERIFY(idleAfter);
 }

@@ -1,6 +1,7 @@
 #include "baxwin/mdlfile.h"
 #include "baxwin/ui/frmbaxwin.h"
 #include "baxwin/ui/frmwait.h"
+#include "baxwin/valuemarks.h"
 #include "shared/inifile.h"
 #include "shared/portmap.h"
 #include "simprocess.h"
@@ -171,7 +172,7 @@ void TestEditorSim::readEditWriteFlashRead() {
 
     edit(8, lastAxis, QStringLiteral("30000"));
     edit(11, 1, QStringLiteral("-1500"));
-    edit(22, 2, QStringLiteral("0"));
+    edit(22, qMin(2, axes), QStringLiteral("0"));
     edit(53, 1, QStringLiteral("3121"));
     edit(90, 1, QStringLiteral("45"));
     m_w->grdGrid()->setFocus();
@@ -255,12 +256,16 @@ void TestEditorSim::abortLeavesValues() {
         }
         return false;
     });
+    // Read, and drop the changed value when the read completes; the read is aborted.
+    m_rec->answerNext(MsgResult::Ok);
+    m_rec->answerNext(MsgResult::No);
     m_w->mnuParaCtrl()->trigger();
     QVERIFY(progressAtAbort >= 10);
     QVERIFY(idleAfterStop);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(m_rec->shown().size(), 2);
-    QCOMPARE(m_rec->shown()[1].text, msg("Mes023"));
+    QCOMPARE(m_rec->shown().size(), 3);
+    QCOMPARE(m_rec->shown()[1].text, msg("Mes048").arg(1));
+    QCOMPARE(m_rec->shown()[2].text, msg("Mes023"));
     QVERIFY(m_w->values() == before);
     QCOMPARE(m_w->grdGrid()->item(rowOf(8), 1)->text(), QStringLiteral("12345"));
     QCOMPARE(m_w->buttonsEnabled(), buttons);
@@ -271,36 +276,38 @@ void TestEditorSim::failures_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("parNo"); // the parameter the message names; 0: none
     QTest::newRow("read: error at the probe") << "read"
                                               << "error=2@2"
-                                              << "Mes011";
+                                              << "Mes011" << 1;
     QTest::newRow("read: no reply at the probe") << "read"
                                                  << "noreply@2"
-                                                 << "Mes006";
+                                                 << "Mes006" << 1;
     QTest::newRow("read: error in the middle") << "read"
                                                << "error=@P:52R"
-                                               << "Mes018";
+                                               << "Mes018" << 52;
     QTest::newRow("read: no reply in the middle") << "read"
                                                   << "noreply@P:52R"
-                                                  << "Mes006";
+                                                  << "Mes006" << 52;
     QTest::newRow("write: error at the probe") << "write"
                                                << "error=6@2"
-                                               << "Mes015";
+                                               << "Mes066" << 1;
     QTest::newRow("write: no reply in the middle") << "write"
                                                    << "noreply@P:20*"
-                                                   << "Mes006";
+                                                   << "Mes006" << 20;
     QTest::newRow("flash: error") << "flash"
                                   << "error=8@F:"
-                                  << "Mes017";
+                                  << "Mes017" << 0;
     QTest::newRow("flash: no reply") << "flash"
                                      << "noreply@F:"
-                                     << "Mes006";
+                                     << "Mes006" << 0;
 }
 
 void TestEditorSim::failures() {
     QFETCH(QString, what);
     QFETCH(QString, fault);
     QFETCH(QString, key);
+    QFETCH(int, parNo);
     startSim({QStringLiteral("--fault"), fault});
     m_w->setButtonsEnabled(true); // as the source dialog's file choice does
     QVERIFY(m_w->ShowDialog(1));
@@ -333,7 +340,13 @@ void TestEditorSim::failures() {
     QVERIFY(idleAfter);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(!m_rec->shown().isEmpty());
-    QCOMPARE(m_rec->shown().last().text, msg(qPrintable(key)));
+    const QStringList lines = m_rec->shown().last().text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.value(0), msg(qPrintable(key)));
+    if (parNo > 0)
+        QCOMPARE(lines.value(1),
+                 msg("Mes042").arg(ValueMarks::parameterLabel(m_w->parDefs(), parNo)));
+    else
+        QCOMPARE(lines.size(), 1);
     QCOMPARE(m_rec->shown().last().icon, MsgIcon::Critical);
     QVERIFY(m_w->values() == before);
 }

@@ -43,8 +43,20 @@ void TestParCoding::errorReplyKey_data() {
                                 << "Mes018";
     QTest::newRow("bang 0") << "!0"
                             << "Mes009";
-    QTest::newRow("bang 1") << "!1"
-                            << "Mes010";
+    // Where the shared texts speak of program steps, channels and program memory, Baxwin's
+    // speak of parameters.
+    QTest::newRow("bang 1: the parameter refused") << "!1"
+                                                   << "Mes061";
+    QTest::newRow("bang 2") << "!2"
+                            << "Mes011";
+    QTest::newRow("bang 3: a number refused") << "!3"
+                                              << "Mes063";
+    QTest::newRow("bang 4: memory full") << "!4"
+                                         << "Mes064";
+    QTest::newRow("bang 6: nothing to act on") << "!6"
+                                               << "Mes066";
+    QTest::newRow("bang 7") << "!7"
+                            << "Mes016";
     QTest::newRow("bang 5") << "!5"
                             << "Mes014";
     QTest::newRow("bang 8") << "!8"

@@ -260,7 +260,9 @@ void TestParFiles::partialFileKeepsOtherValues() {
     ParValueTable t;
     t.fill(QStringLiteral("old"));
     ParDefs d;
-    QVERIFY(MdlFile::loadParFileOrDefaults(MdlFile::parFilePath(QStringLiteral("p.txt")), d, t));
+    QCOMPARE(
+        MdlFile::loadParFileOrDefaults(MdlFile::parFilePath(QStringLiteral("p.txt")), d, t, false),
+        MdlFile::ParFileResult::Read);
     QVERIFY(m_rec->shown().isEmpty());
     QCOMPARE(t.at(1, 1), QStringLiteral("a"));
     QCOMPARE(t.at(50, 3), QStringLiteral("c"));
@@ -328,7 +330,9 @@ void TestParFiles::badParameterFiles() {
     d[5].defaultValue = QStringLiteral("55");
     ParValueTable t;
     t.fill(QStringLiteral("old"));
-    QVERIFY(!MdlFile::loadParFileOrDefaults(MdlFile::parFilePath(QStringLiteral("p.txt")), d, t));
+    QCOMPARE(
+        MdlFile::loadParFileOrDefaults(MdlFile::parFilePath(QStringLiteral("p.txt")), d, t, false),
+        MdlFile::ParFileResult::Invalid);
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text, msg2("Mes033", "Mes034"));
     QCOMPARE(m_rec->shown()[0].icon, MsgIcon::Information);
@@ -342,8 +346,9 @@ void TestParFiles::missingParameterFile() {
     ParDefs d;
     d[8].defaultValue = QStringLiteral("10000");
     ParValueTable t;
-    QVERIFY(
-        !MdlFile::loadParFileOrDefaults(MdlFile::parFilePath(QStringLiteral("none.txt")), d, t));
+    QCOMPARE(MdlFile::loadParFileOrDefaults(MdlFile::parFilePath(QStringLiteral("none.txt")), d, t,
+                                            false),
+             MdlFile::ParFileResult::Missing);
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text, msg2("Mes032", "Mes034"));
     QCOMPARE(t.at(8, 2), QStringLiteral("10000"));
@@ -367,7 +372,11 @@ void TestParFiles::failedWriteKeepsOldFile() {
     QVERIFY2(
         r.text.contains(QDir::toNativeSeparators(QDir(m_app->path()).absoluteFilePath(target))),
         qPrintable(r.text));
-    QVERIFY(r.text.split(QStringLiteral("\r\n")).value(1).size() > 0); // the system's reason
+    const QStringList lines = r.text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.value(0),
+             langFile().GetINIStr(QStringLiteral("MsgBox"), QStringLiteral("Mes036")));
+    QVERIFY(!lines.value(0).isEmpty());
+    QVERIFY(lines.value(2).size() > 0); // the system's reason
     QCOMPARE(m_app->read(QStringLiteral("adir/keep.txt")), QByteArray("keep"));
     QVERIFY(QFileInfo(m_app->file(QStringLiteral("adir"))).isDir());
 }

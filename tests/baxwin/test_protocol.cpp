@@ -1,5 +1,6 @@
 #include "baxwin/paramlink.h"
 #include "baxwin/paramtransfer.h"
+#include "baxwin/valuemarks.h"
 #include "fakeport.h"
 #include "shared/inifile.h"
 
@@ -18,16 +19,33 @@ QString waitText(const char* key) {
     return langFile().GetINIStr(QStringLiteral("frmWait"), QLatin1String(key));
 }
 
-// Parameters 1 and 8 per axis, 37 unused, 53 and 60 common.
+// Parameters 1 and 8 per axis, 37 unused, 53 and 60 common; 4 per axis in the fixed format.
 ParDefs smallDefs() {
     ParDefs d;
-    for (int n : {1, 8, 37, 53, 60}) {
-        d[n].used = n == 37 ? 0 : 1;
+    for (int n : {1, 4, 8, 37, 53, 60}) {
+        d[n].used = n == 37 || n == 4 ? 0 : 1;
         d[n].kind = n >= 50 ? 1 : 0;
+        d[n].lowerLimit = QStringLiteral("-99999999");
+        d[n].upperLimit = QStringLiteral("99999999");
     }
+    d[8].name = QStringLiteral("Top speed");
+    d[53].lowerLimit = QStringLiteral("0000");
+    d[53].upperLimit = QStringLiteral("3121");
     d.axisParCount = 2;
     d.commonParCount = 2;
     return d;
+}
+
+// A table every write takes: zeros, and 0000 for parameter 53.
+ParValueTable zeroTable() {
+    ParValueTable t;
+    t.fill(QStringLiteral("0"));
+    t.at(53, 1) = QStringLiteral("0000");
+    return t;
+}
+
+QString lines(const QStringList& texts) {
+    return texts.join(QStringLiteral("\r\n"));
 }
 
 // A controller with 2 or 3 axes that answers reads from its own values and takes writes.
@@ -80,9 +98,10 @@ public:
             romWhileBusy = true;
     }
     void closeTransfer() override { ++closed; }
-    void GetCtrlData(const ParValueTable& t) override {
+    bool GetCtrlData(const ParValueTable& t) override {
         received = t;
         ++receivedCount;
+        return true;
     }
     void setButtonsEnabled(bool e) override { buttonsEnabled = e; }
 
@@ -101,6 +120,7 @@ public:
 class TestProtocol : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void readSequence_data();
@@ -109,6 +129,8 @@ private Q_SLOTS:
     void writeAndFlashStore();
     void failures_data();
     void failures();
+    void writeSendsOnlyCheckedValues_data();
+    void writeSendsOnlyCheckedValues();
     void undecodableReply_data();
     void undecodableReply();
     void flashStoreOtherReplyIsSilent();
@@ -141,6 +163,11 @@ private:
     Controller m_ctl;
 };
 
+void TestProtocol::initTestCase() {
+    // The tables of cases spell out the expected messages before init runs.
+    langFile().setINIFile(builtAppDir() + QStringLiteral("/LANG1.DAT"));
+}
+
 void TestProtocol::init() {
     m_app = new ScratchAppDir;
     m_app->useLanguage(1);
@@ -172,6 +199,7 @@ void TestProtocol::cleanup() {
     delete m_port;
     delete m_rec;
     delete m_app;
+    initTestCase();
 }
 
 void TestProtocol::open(int mode) {
@@ -303,23 +331,48 @@ void TestProtocol::failures_data() {
     QTest::addColumn<QString>("reply");   // null: no reply at all
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("sentCount"); // requests sent up to and including the failing one
+    // What the message says after its text: the parameter, and how far a write got.
+    QTest::addColumn<QStringList>("where");
     const QString none;
+    const QString for01 = msg("Mes042").arg(QStringLiteral("01"));
+    const QString for08 = msg("Mes042").arg(QStringLiteral("08 (Top speed)"));
+    const QString for53 = msg("Mes042").arg(QStringLiteral("53"));
+    const QString for60 = msg("Mes042").arg(QStringLiteral("60"));
+    const QString atStart = msg("Mes043");
+    const QString noneWritten = msg("Mes044");
+    const QString oneWritten = msg("Mes045").arg(QStringLiteral("01"));
+    const QString upTo53 = msg("Mes046").arg(QStringLiteral("01"), QStringLiteral("53"));
     QTest::newRow("read: error at probe") << 0 << "P:01R"
                                           << "!0\r\n"
-                                          << "Mes009" << 1;
-    QTest::newRow("read: no reply at probe") << 0 << "P:01R" << none << "Mes006" << 1;
+                                          << "Mes009" << 1 << QStringList{for01};
+    QTest::newRow("read: no reply at probe")
+        << 0 << "P:01R" << none << "Mes006" << 1 << QStringList{for01};
     QTest::newRow("read: error in the middle") << 0 << "P:53R"
                                                << "!\r\n"
-                                               << "Mes018" << 4;
-    QTest::newRow("read: no reply in the middle") << 0 << "P:53R" << none << "Mes006" << 4;
+                                               << "Mes018" << 4 << QStringList{for53};
+    QTest::newRow("read: no reply in the middle")
+        << 0 << "P:53R" << none << "Mes006" << 4 << QStringList{for53};
+    QTest::newRow("write: error at probe") << 1 << "P:01R"
+                                           << "!5\r\n"
+                                           << "Mes014" << 1 << QStringList{for01, noneWritten};
     QTest::newRow("write: error at X:1") << 1 << "X:1"
                                          << "!4\r\n"
-                                         << "Mes013" << 2;
-    QTest::newRow("write: no reply at X:1") << 1 << "X:1" << none << "Mes006" << 2;
+                                         << "Mes064" << 2 << QStringList{atStart, noneWritten};
+    QTest::newRow("write: no reply at X:1")
+        << 1 << "X:1" << none << "Mes006" << 2 << QStringList{atStart, noneWritten};
+    QTest::newRow("write: error at the first parameter")
+        << 1 << "P:01A0B0C0"
+        << "!1\r\n"
+        << "Mes061" << 3 << QStringList{for01, noneWritten};
     QTest::newRow("write: error in the middle") << 1 << "P:08A0B0C0"
                                                 << "!8\r\n"
-                                                << "Mes017" << 4;
-    QTest::newRow("write: no reply in the middle") << 1 << "P:08A0B0C0" << none << "Mes006" << 4;
+                                                << "Mes017" << 4 << QStringList{for08, oneWritten};
+    QTest::newRow("write: no reply in the middle")
+        << 1 << "P:08A0B0C0" << none << "Mes006" << 4 << QStringList{for08, oneWritten};
+    QTest::newRow("write: refused at the last parameter")
+        << 1 << "P:60,0"
+        << "!2\r\n"
+        << "Mes011" << 6 << QStringList{for60, upTo53};
 }
 
 void TestProtocol::failures() {
@@ -328,9 +381,8 @@ void TestProtocol::failures() {
     QFETCH(QString, reply);
     QFETCH(QString, key);
     QFETCH(int, sentCount);
-    ParValueTable t;
-    t.fill(QStringLiteral("0"));
-    m_transfer->GetGridData(t);
+    QFETCH(QStringList, where);
+    m_transfer->GetGridData(zeroTable());
     m_ctl.overrides[request] = reply;
     // The probe of the read is sent twice; fail only the first.
     bool first = true;
@@ -353,7 +405,7 @@ void TestProtocol::failures() {
         m_link->onReplyTimer();
     }
     QCOMPARE(m_rec->shown().size(), 1);
-    QCOMPARE(m_rec->shown()[0].text, msg(qPrintable(key)));
+    QCOMPARE(m_rec->shown()[0].text, lines(QStringList{msg(qPrintable(key))} + where));
     QCOMPARE(m_rec->shown()[0].icon, MsgIcon::Critical);
     QVERIFY(m_rec->shown()[0].title.isEmpty());
     QCOMPARE(m_view->last.outcome, TransferState::Outcome::Stopped);
@@ -370,6 +422,62 @@ void TestProtocol::failures() {
     QCOMPARE(m_view->closed, 0);
     run();
     QCOMPARE(m_port->sent.size(), sentCount);
+}
+
+void TestProtocol::writeSendsOnlyCheckedValues_data() {
+    QTest::addColumn<QString>("probeReply");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("axis");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message"); // empty: the write goes through
+    const QString three = QStringLiteral("1,2,0,0");
+    auto refused = [](const char* label, const char* axis, const char* value) {
+        return msg("Mes039").arg(1).arg(QLatin1String(label), QLatin1String(axis),
+                                        QLatin1String(value));
+    };
+    QTest::newRow("blank on an axis the controller has")
+        << three << 8 << 2 << "" << refused("08 (Top speed)", "axis 2", "");
+    QTest::newRow("placeholder of a value never read")
+        << three << 8 << 3 << "*" << refused("08 (Top speed)", "axis 3", "*");
+    QTest::newRow("foreign text in parameter 1")
+        << three << 1 << 1 << "x" << refused("01", "axis 1", "x");
+    QTest::newRow("out of its limits")
+        << three << 60 << 1 << "100000000" << refused("60", "common parameter", "100000000");
+    QTest::newRow("53 not four digits")
+        << three << 53 << 1 << "0" << refused("53", "common parameter", "0");
+    QTest::newRow("blank on the axis a two-axis controller lacks") << "1,2" << 8 << 3 << ""
+                                                                   << "";
+    QTest::newRow("axis count not reported") << "OK" << 8 << 1 << "0" << msg("Mes047");
+}
+
+// A write checks every value it would send before anything but the probe goes out: a value
+// that fails refuses the whole write, named by parameter and axis.
+void TestProtocol::writeSendsOnlyCheckedValues() {
+    QFETCH(QString, probeReply);
+    QFETCH(int, n);
+    QFETCH(int, axis);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    m_ctl.overrides[QStringLiteral("P:01R")] = probeReply + QStringLiteral("\r\n");
+    ParValueTable t = zeroTable();
+    t.at(n, axis) = value;
+    m_transfer->GetGridData(t);
+    open(1);
+    m_transfer->cmdDo();
+    run();
+    if (message.isEmpty()) {
+        QCOMPARE(m_view->last.outcome, TransferState::Outcome::WriteDone);
+        QCOMPARE(m_ctl.written.size(), 4);
+        return;
+    }
+    QCOMPARE(m_port->sent, QStringList{QStringLiteral("P:01R")});
+    QVERIFY(m_ctl.written.isEmpty());
+    QCOMPARE(m_rec->shown().size(), 1);
+    QCOMPARE(m_rec->shown()[0].text, message);
+    QCOMPARE(m_rec->shown()[0].icon, MsgIcon::Critical);
+    QCOMPARE(m_view->last.outcome, TransferState::Outcome::Stopped);
+    QVERIFY(!m_link->isWaiting());
+    QVERIFY(!m_transfer->writeCompleted());
 }
 
 void TestProtocol::undecodableReply_data() {
@@ -392,13 +500,15 @@ void TestProtocol::undecodableReply() {
     QCOMPARE(m_view->last.outcome, TransferState::Outcome::Stopped);
     QCOMPARE(m_view->receivedCount, 0);
     QCOMPARE(m_rec->shown().size(), 1);
-    QCOMPARE(m_rec->shown()[0].text, msg("Mes018"));
     const int n = request.mid(2, 2).toInt();
+    QCOMPARE(m_rec->shown()[0].text,
+             lines({msg("Mes018"), msg("Mes042").arg(ValueMarks::parameterLabel(m_defs, n))}));
     for (int a = 1; a <= 3; ++a)
         QCOMPARE(m_transfer->table().at(n, a), waitText("Mes001"));
 }
 
 void TestProtocol::flashStoreOtherReplyIsSilent() {
+    m_transfer->GetGridData(zeroTable());
     open(1);
     m_transfer->cmdDo();
     run();
@@ -464,9 +574,7 @@ void TestProtocol::writeCompletedIsKept_data() {
 void TestProtocol::writeCompletedIsKept() {
     QFETCH(QString, failing);
     QFETCH(bool, completed);
-    ParValueTable t;
-    t.fill(QStringLiteral("0"));
-    m_transfer->GetGridData(t);
+    m_transfer->GetGridData(zeroTable());
     if (!failing.isEmpty())
         m_ctl.overrides[failing] = QStringLiteral("!2\r\n");
     open(1);
@@ -542,12 +650,13 @@ void TestProtocol::frameCloseWhileBusy() {
 }
 
 void TestProtocol::flashStoreDisabledWhileWriting() {
+    m_transfer->GetGridData(zeroTable());
     open(1);
     m_transfer->cmdDo();
     run();
     QVERIFY(m_view->last.romEnabled);
     // A second write in the same dialog.
-    m_ctl.overrides[QStringLiteral("P:53,,,,")] = QString();
+    m_ctl.overrides[QStringLiteral("P:53,0,0,0,0")] = QString();
     m_transfer->cmdDo();
     run();
     QVERIFY(m_view->last.busy);
@@ -591,7 +700,8 @@ void TestProtocol::linesSplitAtCr() {
     QVERIFY(m_rec->shown().isEmpty());
     m_port->arrive(QStringLiteral("\r\n"));
     QCOMPARE(m_rec->shown().size(), 1);
-    QCOMPARE(m_rec->shown()[0].text, msg("Mes012"));
+    QCOMPARE(m_rec->shown()[0].text,
+             lines({msg("Mes063"), msg("Mes042").arg(QStringLiteral("01"))}));
 
     // Two lines in one chunk: the probe's reply and the first read's, in order.
     m_rec->clear();
@@ -609,7 +719,8 @@ void TestProtocol::linesSplitAtCr() {
     QCOMPARE(m_transfer->table().at(1, 1), QStringLiteral("5"));
     QCOMPARE(m_transfer->table().at(1, 2), QStringLiteral("6"));
     m_link->receiveText(QStringLiteral("\n!3\r"));
-    QCOMPARE(m_rec->shown().last().text, msg("Mes012"));
+    QCOMPARE(m_rec->shown().last().text,
+             lines({msg("Mes063"), msg("Mes042").arg(QStringLiteral("08 (Top speed)"))}));
     QCOMPARE(m_view->last.outcome, TransferState::Outcome::Stopped);
 }
 
@@ -621,7 +732,8 @@ void TestProtocol::portThatCannotOpen() {
     QVERIFY(m_timer->running);
     m_link->onReplyTimer();
     QCOMPARE(m_rec->shown().size(), 1);
-    QCOMPARE(m_rec->shown()[0].text, msg("Mes006"));
+    QCOMPARE(m_rec->shown()[0].text,
+             lines({msg("Mes006"), msg("Mes042").arg(QStringLiteral("01"))}));
     QCOMPARE(m_view->last.outcome, TransferState::Outcome::Stopped);
 }
 

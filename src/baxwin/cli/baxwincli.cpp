@@ -1,5 +1,6 @@
 #include "baxwin/cli/baxwincli.h"
 
+#include "baxwin/baxmessages.h"
 #include "baxwin/mdlfile.h"
 #include "baxwin/paramlink.h"
 #include "baxwin/paramtransfer.h"
@@ -11,6 +12,7 @@
 #include "shared/messagebox.h"
 #include "shared/numbers.h"
 #include "shared/portmap.h"
+#include "shared/savefile.h"
 #include "shared/ui/qtlinktimer.h"
 #include "shared/ui/qtserialport.h"
 
@@ -217,6 +219,14 @@ int run(const QStringList& args) {
     ParValueTable values;
     if (o.command != QLatin1String("read") && !MdlFile::readParFile(o.file, values, false))
         return 1;
+    // A read is not spent on an output that cannot be written.
+    QString why;
+    if (o.command == QLatin1String("read") && !SaveFile::checkWritable(o.output, &why)) {
+        BaxMsg::showText(BaxMsg::text(QStringLiteral("Mes036")) + QStringLiteral("\r\n") +
+                             o.output + QStringLiteral("\r\n") + why,
+                         MsgIcon::Critical);
+        return 1;
+    }
 
     // A device path is reached through a port map of its own that names it COM1.
     QTemporaryFile portMap;
@@ -257,11 +267,15 @@ int run(const QStringList& args) {
         return 1;
     };
     if (o.command == QLatin1String("read")) {
+        // The file is written before the read is told complete.
+        driver.keep = [&o](const ParValueTable& t) {
+            return MdlFile::writeParFile(o.output, t, false);
+        };
         transfer.prepare(0);
         transfer.cmdDo();
         if (driver.waitForOutcome(transfer) != TransferState::Outcome::ReadDone)
             return failed();
-        return MdlFile::writeParFile(o.output, driver.values, false) ? 0 : 1;
+        return 0;
     }
     if (o.command == QLatin1String("diff")) {
         transfer.prepare(0);

@@ -10,6 +10,7 @@
 #include "shared/ui/captions.h"
 #include "shared/ui/dlgcomsetup.h"
 
+#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -198,8 +199,13 @@ frmBaxwin::frmBaxwin(int langNo, QWidget* parent) : QMainWindow(parent), m_langN
     m_lblDiffer->setObjectName(QStringLiteral("lblDiffer"));
     m_lblDiffer->setStyleSheet(legendStyle(differTint(), differText(), false));
     m_lblDiffer->hide();
+    m_lblInvalid = new QLabel(this);
+    m_lblInvalid->setObjectName(QStringLiteral("lblInvalid"));
+    m_lblInvalid->setStyleSheet(legendStyle(invalidTint(), Qt::black, false));
+    m_lblInvalid->hide();
     statusBar()->addWidget(m_lblChanged);
     statusBar()->addWidget(m_lblDiffer);
+    statusBar()->addWidget(m_lblInvalid);
 
     // The window's load: captions, size, centring; grid and hint wait for the first values.
     setWindowTitle(text("Title001"));
@@ -236,17 +242,38 @@ bool frmBaxwin::ShowDialog(int iCode) {
         openTransfer(0);
         fillGrid();
     } else {
-        MdlFile::loadParFileOrDefaults(MdlFile::parFilePath(m_defs.parFileName), m_defs, m_values);
-        resetMarks();
-        fillGrid();
+        loadParameterFile(true);
     }
     showGrid();
     return true;
 }
 
-void frmBaxwin::GetCtrlData(const ParValueTable& sULData) {
+bool frmBaxwin::GetCtrlData(const ParValueTable& sULData) {
     m_values = sULData;
     resetMarks();
+    return true;
+}
+
+void frmBaxwin::loadParameterFile(bool firstLoad) {
+    const MdlFile::ParFileResult r = MdlFile::loadParFileOrDefaults(
+        MdlFile::parFilePath(m_defs.parFileName), m_defs, m_values, firstLoad);
+    if (r == MdlFile::ParFileResult::Empty && !firstLoad) {
+        // Nothing was loaded: the values and their marks stay as they were.
+        fillGrid();
+        return;
+    }
+    resetMarks();
+    fillGrid();
+    if (r != MdlFile::ParFileResult::Read)
+        return;
+    const QList<ParCell> invalid = ValueMarks::invalidCells(
+        m_defs, m_values, ValueMarks::cellsOfController(m_defs, m_link->axisCount()));
+    if (!invalid.isEmpty()) {
+        BaxMsg::showText(
+            ValueMarks::invalidSummary(QStringLiteral("Mes038"), m_defs, m_values, invalid),
+            MsgIcon::Exclamation);
+        goToCell(invalid.front().parNo, invalid.front().axis);
+    }
 }
 
 QColor frmBaxwin::changedTint() {
@@ -259,6 +286,26 @@ QColor frmBaxwin::differTint() {
 
 QColor frmBaxwin::differText() {
     return {0x9c, 0x00, 0x06};
+}
+
+QColor frmBaxwin::invalidTint() {
+    return {0xff, 0xb0, 0x50};
+}
+
+QColor frmBaxwin::absentTint() {
+    return {0xd8, 0xd8, 0xd8};
+}
+
+bool frmBaxwin::isEditableCell(int row, int col) const {
+    if (!isValueColumn(col) || !isParNo(parNoOfRow(row)))
+        return false;
+    const int axes = m_link->axisCount();
+    return m_tabKind != 0 || axes < 1 || axes > MaxAxis || col <= axes;
+}
+
+void frmBaxwin::resetSentMarks() {
+    m_marks.setReference(m_values, ValueMarks::sentCells(m_defs, m_link->axisCount()));
+    m_marks.dropControllerValues();
 }
 
 void frmBaxwin::resetMarks() {
@@ -286,6 +333,9 @@ void frmBaxwin::markCell(int row, int col) {
         return;
     const bool changed = m_marks.isChanged(m_values, n, col);
     const bool differs = m_marks.differsFromController(m_values, n, col);
+    const bool editable = isEditableCell(row, col);
+    const bool invalid = editable && !EditInput::isSendable(n, m_values.at(n, col), m_defs);
+    item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
     if (changed) {
         QFont bold = m_grid->font();
         bold.setBold(true);
@@ -293,7 +343,15 @@ void frmBaxwin::markCell(int row, int col) {
     } else {
         item->setData(Qt::FontRole, QVariant());
     }
-    if (differs) {
+    if (invalid) {
+        item->setBackground(invalidTint());
+        item->setForeground(QColor(Qt::black));
+        item->setToolTip(text("Mes010"));
+    } else if (!editable) {
+        item->setBackground(absentTint());
+        item->setData(Qt::ForegroundRole, QVariant());
+        item->setToolTip(QString());
+    } else if (differs) {
         item->setBackground(differTint());
         item->setForeground(differText());
         item->setToolTip(text("Mes009").arg(m_marks.controllerValue(n, col)));
@@ -320,6 +378,12 @@ void frmBaxwin::showCounts() {
     m_lblChanged->setText(text("Mes007").arg(m_marks.changedCells(m_values).size()));
     m_lblDiffer->setText(text("Mes008").arg(m_marks.differentCells(m_values).size()));
     m_lblDiffer->setVisible(m_marks.hasControllerValues());
+    const qsizetype invalid =
+        ValueMarks::invalidCells(m_defs, m_values,
+                                 ValueMarks::cellsOfController(m_defs, m_link->axisCount()))
+            .size();
+    m_lblInvalid->setText(text("Mes011").arg(invalid));
+    m_lblInvalid->setVisible(invalid > 0);
 }
 
 void frmBaxwin::goToCell(int n, int axis) {
@@ -423,7 +487,7 @@ void frmBaxwin::beginEdit() {
     const int row = m_grid->currentRow();
     const int col = m_grid->currentColumn();
     QTableWidgetItem* item = m_grid->item(row, col);
-    if (item == nullptr || !isValueColumn(col))
+    if (item == nullptr || !isEditableCell(row, col))
         return;
     // The box opens on a cell the operator can see, also after a refused value was scrolled
     // away; that scroll is the editor's own.
@@ -504,7 +568,7 @@ bool frmBaxwin::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !m_editing &&
-            isValueColumn(m_grid->currentColumn()) && m_grid->currentRow() >= 0) {
+            isEditableCell(m_grid->currentRow(), m_grid->currentColumn())) {
             showLimits();
             beginEdit();
             return true;
@@ -514,8 +578,7 @@ bool frmBaxwin::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmBaxwin::grdGrid_Click(int row, int col) {
-    Q_UNUSED(row);
-    if (!isValueColumn(col))
+    if (!isEditableCell(row, col))
         return;
     showLimits();
     beginEdit();
@@ -587,20 +650,56 @@ void frmBaxwin::openTransfer(int iCode) {
     dlg.ShowDialog(iCode);
     if (iCode == 1 && dlg.transfer().writeCompleted()) {
         // The controller holds what was written; the values the dialog took cannot have
-        // changed while it was open.
-        resetMarks();
+        // changed while it was open. What it did not send (an axis it lacks) stays marked.
+        resetSentMarks();
         showMarks();
     }
+}
+
+bool frmBaxwin::saveParameterFile(bool confirm) {
+    if (!MdlFile::writeParFile(MdlFile::parFilePath(m_defs.parFileName), m_values, confirm))
+        return false;
+    // The file now holds these values. The controller does not, so a compare stays.
+    m_marks.setReference(m_values);
+    showMarks();
+    return true;
+}
+
+bool frmBaxwin::keepOrDropChanges() {
+    const qsizetype changed = m_marks.changedCells(m_values).size();
+    if (changed == 0)
+        return true;
+    MessageRequest r;
+    r.text = BaxMsg::text(QStringLiteral("Mes048")).arg(changed);
+    r.icon = MsgIcon::Question;
+    r.buttons = MsgButtons::YesNoCancel;
+    r.defaultButton = MsgResult::Yes;
+    switch (presentMessage(r)) {
+    case MsgResult::Yes:
+        return saveParameterFile(true);
+    case MsgResult::No:
+        return true;
+    case MsgResult::Ok:
+    case MsgResult::Cancel:
+        break;
+    }
+    return false;
+}
+
+void frmBaxwin::closeEvent(QCloseEvent* event) {
+    endEdit();
+    clearLimits();
+    if (!keepOrDropChanges()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void frmBaxwin::cmdFile_Click() {
     if (!BaxMsg::ask(QStringLiteral("Mes027")))
         return;
-    if (MdlFile::writeParFile(MdlFile::parFilePath(m_defs.parFileName), m_values)) {
-        // The file now holds these values. The controller does not, so a compare stays.
-        m_marks.setReference(m_values);
-        showMarks();
-    }
+    saveParameterFile(true);
 }
 
 void frmBaxwin::cmdCtrl_Click() {
@@ -614,23 +713,21 @@ void frmBaxwin::cmdCtrl_Click() {
 void frmBaxwin::mnuParaFile_Click() {
     endEdit();
     clearLimits();
-    if (!BaxMsg::ask(QStringLiteral("Mes024")))
+    if (!BaxMsg::ask(QStringLiteral("Mes024")) || !keepOrDropChanges())
         return;
     m_buttonsEnabled = true;
     m_tabKind = 0;
     selectFirstTab();
     buildAxisGrid(m_defs.axisParCount);
     endEdit();
-    MdlFile::loadParFileOrDefaults(MdlFile::parFilePath(m_defs.parFileName), m_defs, m_values);
-    resetMarks();
-    fillGrid();
+    loadParameterFile(false);
     showGrid();
 }
 
 void frmBaxwin::mnuParaCtrl_Click() {
     endEdit();
     clearLimits();
-    if (!BaxMsg::ask(QStringLiteral("Mes025")))
+    if (!BaxMsg::ask(QStringLiteral("Mes025")) || !keepOrDropChanges())
         return;
     m_tabKind = 0;
     selectFirstTab();

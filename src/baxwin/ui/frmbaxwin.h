@@ -38,7 +38,7 @@ public:
     // Loads the definitions and makes the first load of values: 0 from the controller, 1 from
     // the parameter file. False (and the window closed) when the definitions cannot be loaded.
     bool ShowDialog(int iCode);
-    void GetCtrlData(const ParValueTable& sULData) override;
+    bool GetCtrlData(const ParValueTable& sULData) override;
     void setButtonsEnabled(bool enabled) override { m_buttonsEnabled = enabled; }
     bool buttonsEnabled() const { return m_buttonsEnabled; }
 
@@ -66,6 +66,7 @@ public:
     QAction* mnuParaFindNext() const { return m_mnuParaFindNext; }
     QLabel* lblChanged() const { return m_lblChanged; }
     QLabel* lblDiffer() const { return m_lblDiffer; }
+    QLabel* lblInvalid() const { return m_lblInvalid; }
     const ValueMarkState& marks() const { return m_marks; }
 
     // How the marks look: a changed value bold on a light yellow; a value that differs from the
@@ -73,6 +74,14 @@ public:
     static QColor changedTint();
     static QColor differTint();
     static QColor differText();
+    // A value that could not be written (out of its limits, not a number, a placeholder) on an
+    // axis the controller has: dark text on orange.
+    static QColor invalidTint();
+    // An axis column the controller does not have.
+    static QColor absentTint();
+    // Whether the value cell can be edited: a value column, and for a per-axis parameter an axis
+    // the controller has (all three while no transfer has told the count).
+    bool isEditableCell(int row, int col) const;
 
     void buildAxisGrid(int rows);
     void buildCommonGrid(int rows);
@@ -84,6 +93,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildGrid(int kind, int rows);
@@ -96,6 +106,15 @@ private:
     void showGrid();
     int parNoOfRow(int row) const;
     void resetMarks();
+    // After a completed write: the values it sent are the controller's now.
+    void resetSentMarks();
+    // The first load at start (firstLoad) or Read from file; says when values do not pass their
+    // check.
+    void loadParameterFile(bool firstLoad);
+    // Values changed and not saved: asks whether to save them first. False when the operator
+    // cancels or the save fails: the values must stay.
+    bool keepOrDropChanges();
+    bool saveParameterFile(bool confirm);
     void showMarks();
     void markCell(int row, int col);
     void showCounts();
@@ -155,4 +174,5 @@ private:
     QAction* m_mnuParaFindNext;
     QLabel* m_lblChanged;
     QLabel* m_lblDiffer;
+    QLabel* m_lblInvalid;
 };
