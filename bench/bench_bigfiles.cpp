@@ -111,6 +111,11 @@ double peakMb(const QString& program, const QStringList& args, const QString& wo
     if (pid == 0) {
         if (!workDir.isEmpty() && chdir(QFile::encodeName(workDir).constData()) != 0)
             _exit(127);
+        // The figures are this program's output; the children's own goes nowhere.
+        if (FILE* null = std::freopen("/dev/null", "w", stdout); null == nullptr)
+            _exit(127);
+        if (FILE* null = std::freopen("/dev/null", "w", stderr); null == nullptr)
+            _exit(127);
         QList<QByteArray> bytes;
         bytes << QFile::encodeName(program);
         for (const QString& a : args)

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <functional>
@@ -35,8 +34,11 @@ bool forEachLine(const QString& path, const std::function<bool(const QString&)>&
         if (first && bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
         first = false;
-        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        if (!take(decode(bytes)))
+        // Decoding skips a mark at the start of its text; past the first line it is text.
+        const bool mark = bytes.startsWith("\xEF\xBB\xBF");
+        const QString line =
+            mark ? QChar(0xFEFF) + QString::fromUtf8(bytes.mid(3)) : QString::fromUtf8(bytes);
+        if (!take(line))
             return true;
     }
     if (empty != nullptr)
