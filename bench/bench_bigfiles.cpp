@@ -107,6 +107,7 @@ int openInWindow(int argc, char** argv, const QString& which, const QString& fil
 
 // Runs a program to its end and gives its peak resident size in MB (-1 when it could not run).
 double peakMb(const QString& program, const QStringList& args, const QString& workDir) {
+    std::fflush(nullptr); // the child must not print what this one has buffered
     const pid_t pid = fork();
     if (pid == 0) {
         if (!workDir.isEmpty() && chdir(QFile::encodeName(workDir).constData()) != 0)
