@@ -269,6 +269,7 @@ void frmBaxwin::loadParameterFile(bool firstLoad) {
     const QList<ParCell> invalid = ValueMarks::invalidCells(
         m_defs, m_values, ValueMarks::cellsOfController(m_defs, m_link->axisCount()));
     if (!invalid.isEmpty()) {
+        showGrid(); // the marks are in view while the message speaks of them
         BaxMsg::showText(
             ValueMarks::invalidSummary(QStringLiteral("Mes038"), m_defs, m_values, invalid),
             MsgIcon::Exclamation);
@@ -648,12 +649,12 @@ void frmBaxwin::openTransfer(int iCode) {
     if (iCode == 1)
         dlg.GetGridData(m_values);
     dlg.ShowDialog(iCode);
-    if (iCode == 1 && dlg.transfer().writeCompleted()) {
-        // The controller holds what was written; the values the dialog took cannot have
-        // changed while it was open. What it did not send (an axis it lacks) stays marked.
+    // The controller holds what was written; the values the dialog took cannot have changed
+    // while it was open. What it did not send (an axis it lacks) stays marked.
+    if (iCode == 1 && dlg.transfer().writeCompleted())
         resetSentMarks();
-        showMarks();
-    }
+    // A probe may have told the axis count: the columns the controller lacks close.
+    showMarks();
 }
 
 bool frmBaxwin::saveParameterFile(bool confirm) {
