@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+
+class QWidget;
+
+// One Baxwin per user. The first holds a lock in the user's runtime folder and listens on a
+// local socket beside it; a later start finds the lock held, asks the first through the socket
+// to come to the front, and ends, so the operator sees where the parameters already are.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // How long a later start waits for the running Baxwin to take its call.
+    static constexpr int CallTimeoutMs = 2000;
+
+    explicit SingleInstance(QObject* parent = nullptr);
+
+    // True when no other Baxwin of this user runs; this one then answers later starts.
+    bool claim();
+    // Asks the Baxwin that holds the lock to come to the front. False when none answered.
+    static bool callRunning(int timeoutMs = CallTimeoutMs);
+
+    static QString lockPath();
+    static QString serverName();
+
+Q_SIGNALS:
+    // A later start asked this Baxwin to show itself.
+    void frontRequested();
+
+private:
+    void answer();
+
+    QLockFile m_lock;
+    QLocalServer m_server;
+};
+
+// Brings Baxwin's window back where the operator sees it: the editor out of the task bar and on
+// top, and the dialog it waits on (the source choice, a transfer, a message) above it with the
+// focus.
+void bringToFront(QWidget* editor);
