@@ -1,7 +1,9 @@
 // A second Baxwin started while one runs ends at once and brings the first to the operator:
 // two real Baxwin processes under a real window manager.
+#include "baxwin/ui/singleinstance.h"
 #include "shared/inifile.h"
 
+#include "remotekorvel.h"
 #include "testenv.h"
 
 #include <QProcess>
@@ -201,6 +203,66 @@ private Q_SLOTS:
         const QList<quint32> stack = wm.stacking();
         QVERIFY(stack.indexOf(wm.activeWindow()) > stack.indexOf(otherWindow));
         QTRY_VERIFY(!other.isActiveWindow());
+        QCOMPARE(first.process().state(), QProcess::Running);
+    }
+
+    // Parameter settings in Korvel while a Baxwin runs: the Baxwin Korvel starts ends at once,
+    // Korvel gets its window back, and the running Baxwin stays in front of it.
+    void parameterSettingsBringsTheRunningBaxwinToTheFront_data() {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("behind Korvel") << false;
+        QTest::newRow("minimised") << true;
+    }
+
+    void parameterSettingsBringsTheRunningBaxwinToTheFront() {
+        QFETCH(bool, minimised);
+        WindowManagerView wm;
+        QVERIFY(wm.isValid());
+        const QString source = sourceDialogTitle();
+        const auto activeIsSourceDialogOf = [&](qint64 pid) {
+            return wm.pidOf(wm.activeWindow()) == pid &&
+                   wm.title(wm.activeWindow()).startsWith(source);
+        };
+
+        BaxwinProcess first;
+        QVERIFY(first.process().waitForStarted(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(wm.windowsOf(first.pid()).size(), 2, 15000);
+        const QList<quint32> baxwinWindows = wm.windowsOf(first.pid());
+        QTRY_VERIFY_WITH_TIMEOUT(activeIsSourceDialogOf(first.pid()), 10000);
+        QTest::qWait(700);
+        QTRY_VERIFY_WITH_TIMEOUT(activeIsSourceDialogOf(first.pid()), 10000);
+
+        // Korvel starts later and covers it.
+        RemoteKorvel korvel;
+        QCOMPARE(korvel.nextLine(), QByteArray("ready"));
+        const qint64 korvelPid = korvel.process().processId();
+        QTRY_VERIFY_WITH_TIMEOUT(wm.pidOf(wm.activeWindow()) == korvelPid, 10000);
+        const quint32 korvelWindow = wm.activeWindow();
+        if (minimised) {
+            for (quint32 w : baxwinWindows)
+                wm.minimise(w);
+            QTRY_VERIFY_WITH_TIMEOUT(wm.isMinimised(baxwinWindows.first()) &&
+                                         wm.isMinimised(baxwinWindows.last()),
+                                     10000);
+        }
+        QTest::qWait(500);
+        QCOMPARE(wm.activeWindow(), korvelWindow);
+
+        korvel.send("para");
+        QCOMPARE(korvel.nextLine(15000), QByteArray("returned 11"));
+        QTRY_VERIFY_WITH_TIMEOUT(!wm.isMinimised(korvelWindow), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(activeIsSourceDialogOf(first.pid()), 10000);
+        // Korvel has its window back by now, and Baxwin stays above it.
+        QTest::qWait(SingleInstance::KeepFrontMs);
+        QVERIFY(activeIsSourceDialogOf(first.pid()));
+        for (quint32 w : baxwinWindows)
+            QVERIFY(!wm.isMinimised(w));
+        const QList<quint32> stack = wm.stacking();
+        QVERIFY(stack.indexOf(wm.activeWindow()) > stack.indexOf(korvelWindow));
+
+        korvel.send("exit");
+        QVERIFY(korvel.process().waitForFinished(10000));
+        QCOMPARE(korvel.process().exitCode(), 0);
         QCOMPARE(first.process().state(), QProcess::Running);
     }
 };

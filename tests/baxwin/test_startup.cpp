@@ -75,15 +75,16 @@ void TestStartup::secondInstanceEndsSilently() {
 }
 
 namespace {
-// Whether a Baxwin listens beside the lock and takes a call to come to the front: it closes the
-// line once it has the request.
+// Whether a Baxwin listens beside the lock and answers a call to come to the front.
 bool answersCalls() {
     QLocalSocket socket;
     socket.connectToServer(SingleInstance::serverName());
     if (!socket.waitForConnected(1000))
         return false;
     socket.write("front\n");
-    return socket.waitForDisconnected(2000);
+    while (!socket.canReadLine() && socket.waitForReadyRead(2000)) {
+    }
+    return socket.readLine() == "ok\n";
 }
 } // namespace
 

@@ -30,8 +30,7 @@ int run(const QStringList& arguments) {
     presenter.setParent(&editor);
     editor.setAttribute(Qt::WA_QuitOnClose, true);
     editor.show();
-    QObject::connect(&instance, &SingleInstance::frontRequested, &editor,
-                     [&editor] { bringToFront(&editor); });
+    instance.setWindow(&editor);
 
     frmCorF source(&editor);
     const int code = source.ShowDialog();

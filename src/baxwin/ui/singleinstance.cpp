@@ -6,6 +6,10 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 namespace {
 
 QString runtimeFile(const QString& name) {
@@ -22,6 +26,15 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent), m_lock(lockPa
     m_lock.setStaleLockTime(0);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
+    m_keepFront.setSingleShot(true);
+    m_keepFront.setTimerType(Qt::PreciseTimer);
+    m_keepFront.setInterval(KeepFrontMs);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s != Qt::ApplicationActive && m_keepFront.isActive()) {
+            m_keepFront.stop();
+            comeForward();
+        }
+    });
 }
 
 QString SingleInstance::lockPath() {
@@ -42,17 +55,28 @@ bool SingleInstance::claim() {
     return true;
 }
 
+void SingleInstance::setWindow(QWidget* editor) {
+    m_editor = editor;
+}
+
 bool SingleInstance::callRunning(int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(serverName());
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    // The running Baxwin answers by closing the line once it has taken the call.
     socket.write("front\n");
     socket.waitForBytesWritten(timeoutMs);
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return true;
+    // The running Baxwin answers once it has come forward.
+    while (!socket.canReadLine() && socket.waitForReadyRead(timeoutMs)) {
+    }
+    const bool answered = socket.canReadLine();
+#ifndef Q_OS_WIN
+    // Our end of the line stays open until this process has ended, which is when whoever
+    // started it (Korvel) takes its window back; the running Baxwin watches for that moment.
+    if (answered)
+        ::dup(int(socket.socketDescriptor()));
+#endif
+    return answered;
 }
 
 void SingleInstance::answer() {
@@ -61,14 +85,31 @@ void SingleInstance::answer() {
         const auto take = [this, caller] {
             if (!caller->canReadLine())
                 return;
-            const QByteArray request = caller->readLine().trimmed();
-            caller->disconnectFromServer();
-            if (request == "front")
-                Q_EMIT frontRequested();
+            if (caller->readLine().trimmed() != "front") {
+                caller->disconnectFromServer();
+                return;
+            }
+            comeForward();
+            connect(caller, &QLocalSocket::disconnected, this, &SingleInstance::callerGone);
+            caller->write("ok\n");
         };
         connect(caller, &QLocalSocket::readyRead, this, take);
         take(); // the request may have come with the connection
     }
+}
+
+void SingleInstance::callerGone() {
+    if (m_editor.isNull())
+        return;
+    // The focus asked for on the call may not have arrived yet; either way, the next loss of it
+    // within the keeping time is Korvel taking its window back.
+    m_keepFront.start();
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        comeForward();
+}
+
+void SingleInstance::comeForward() {
+    bringToFront(m_editor);
 }
 
 void bringToFront(QWidget* editor) {

@@ -1,5 +1,6 @@
 // Korvel and Baxwin as two real programs: Korvel driven through korvel_remote, Baxwin the
 // build's own executable.
+#include "remotekorvel.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -95,46 +96,6 @@ public:
             collect(pid);
         }
     }
-};
-
-// Korvel with the build's Baxwin in its application directory.
-class RemoteKorvel {
-public:
-    RemoteKorvel() {
-        QFile::link(builtAppDir() + QStringLiteral("/baxwin"),
-                    m_app.file(QStringLiteral("baxwin")));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KORVEL_REMOTE_APP_DIR"), m_app.path());
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvel_remote"),
-                        {QStringLiteral("1")});
-        m_process.waitForStarted(5000);
-    }
-    ~RemoteKorvel() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    RemoteKorvel(const RemoteKorvel&) = delete;
-    RemoteKorvel& operator=(const RemoteKorvel&) = delete;
-
-    QProcess& process() { return m_process; }
-    void send(const QByteArray& command) { m_process.write(command + '\n'); }
-    // The next line Korvel prints, within the time given; empty when none came.
-    QByteArray nextLine(int timeoutMs = 10000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < timeoutMs &&
-               m_process.state() != QProcess::NotRunning)
-            m_process.waitForReadyRead(100);
-        return m_process.readLine().trimmed();
-    }
-
-private:
-    ScratchAppDir m_app;
-    QProcess m_process;
 };
 
 QString runtimeFile(const QString& name) {
