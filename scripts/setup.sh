@@ -7,8 +7,9 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     qt6-qpa-plugins libgl-dev
     fonts-noto-cjk fonts-dejavu-core
-    # Tests that need real window activation: their own X server and window manager.
-    xvfb openbox x11-utils
+    # Tests that need real window activation: their own X server and window manager, and xcb
+    # to read what the window manager says about other programs' windows.
+    xvfb openbox x11-utils libxcb1-dev
     # The Debian package: dependencies (dpkg-shlibdeps, file) and the desktop entries' check.
     dpkg-dev file desktop-file-utils
     # scripts/fuzz.sh: clang, its libFuzzer and sanitizer runtimes, the symbolizer for reports

@@ -1,10 +1,13 @@
 #include "baxwin/ui/frmcorf.h"
+#include "baxwin/ui/singleinstance.h"
 #include "shared/inifile.h"
 
 #include "../support/testenv.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +20,7 @@ private Q_SLOTS:
     void sourceDialog_data();
     void sourceDialog();
     void secondInstanceEndsSilently();
+    void crashedBaxwinLeavesNothingInTheWay();
 };
 
 void TestStartup::sourceDialog_data() {
@@ -68,6 +72,47 @@ void TestStartup::secondInstanceEndsSilently() {
     QCOMPARE(first.state(), QProcess::Running);
     first.terminate();
     QVERIFY(first.waitForFinished(5000));
+}
+
+namespace {
+// Whether a Baxwin listens beside the lock and answers a call to come to the front.
+bool answersCalls() {
+    QLocalSocket socket;
+    socket.connectToServer(SingleInstance::serverName());
+    if (!socket.waitForConnected(1000))
+        return false;
+    socket.write("front\n");
+    while (!socket.canReadLine() && socket.waitForReadyRead(2000)) {
+    }
+    return socket.readLine() == "ok\n";
+}
+} // namespace
+
+// A Baxwin that was killed leaves its lock and its socket behind; the next one starts all the
+// same, answers later starts, and those end at once.
+void TestStartup::crashedBaxwinLeavesNothingInTheWay() {
+    const QString exe = builtAppDir() + QStringLiteral("/baxwin");
+    QProcess crashed;
+    crashed.start(exe, {QStringLiteral("1")});
+    QVERIFY(crashed.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(answersCalls(), 15000);
+    crashed.kill();
+    QVERIFY(crashed.waitForFinished(5000));
+    QVERIFY(QFileInfo::exists(SingleInstance::lockPath()));
+    QVERIFY(QFileInfo::exists(SingleInstance::serverName()));
+    QVERIFY(!answersCalls());
+
+    QProcess next;
+    next.start(exe, {QStringLiteral("1")});
+    QVERIFY(next.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(answersCalls(), 15000);
+    QProcess later;
+    later.start(exe, {QStringLiteral("1")});
+    QVERIFY(later.waitForFinished(10000));
+    QCOMPARE(later.exitCode(), 0);
+    QCOMPARE(next.state(), QProcess::Running);
+    next.terminate();
+    QVERIFY(next.waitForFinished(5000));
 }
 
 QTEST_MAIN(TestStartup)

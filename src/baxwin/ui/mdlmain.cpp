@@ -2,6 +2,7 @@
 
 #include "baxwin/ui/frmbaxwin.h"
 #include "baxwin/ui/frmcorf.h"
+#include "baxwin/ui/singleinstance.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/numbers.h"
@@ -9,32 +10,19 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLockFile>
-#include <QStandardPaths>
 
 namespace MdlMain {
-
-namespace {
-
-// One lock per user: a second Baxwin finds it held by the first.
-QString lockPath() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return QDir(dir).filePath(QStringLiteral("baxwin.lock"));
-}
-
-} // namespace
 
 int run(const QStringList& arguments) {
     const int langNo = Numbers::languageNumberFromArgument(arguments.value(0));
     langFile().setINIFile(AppPaths::applicationDir() + QDir::separator() +
                           QStringLiteral("LANG%1.DAT").arg(langNo));
 
-    QLockFile lock(lockPath());
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
+    SingleInstance instance;
+    if (!instance.claim()) {
+        SingleInstance::callRunning();
         return 0;
+    }
 
     QtMessagePresenter presenter;
     setMessagePresenter(&presenter);
@@ -42,6 +30,7 @@ int run(const QStringList& arguments) {
     presenter.setParent(&editor);
     editor.setAttribute(Qt::WA_QuitOnClose, true);
     editor.show();
+    instance.setWindow(&editor);
 
     frmCorF source(&editor);
     const int code = source.ShowDialog();

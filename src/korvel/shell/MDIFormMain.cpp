@@ -554,6 +554,11 @@ void MDIFormMain::mnuFilePara_Click() {
     if (!m_appRunner)
         m_appRunner = std::make_unique<clsWindow>();
     m_appRunner->AppWait(baxwinCommandLine(RunConfig::commandLineArgument()));
+    if (m_closedDuringWait) {
+        if (m_deleteAfterWait)
+            deleteLater();
+        return;
+    }
     menuEntry(QStringLiteral("mnuFile"))->setEnabled(true);
     menuEntry(QStringLiteral("mnuComm"))->setEnabled(true);
     setWindowState(state);
@@ -642,6 +647,14 @@ void MDIFormMain::closeEvent(QCloseEvent* event) {
     for (QMdiSubWindow* sub : subs)
         sub->close();
     setMenuDispCmd(false);
+    if (m_appRunner && m_appRunner->isWaiting()) {
+        // Baxwin stays open with its edits; only the wait for it ends. The window goes away
+        // after the waiting menu command has returned, not under it.
+        m_closedDuringWait = true;
+        m_deleteAfterWait = testAttribute(Qt::WA_DeleteOnClose);
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        m_appRunner->stopWaiting();
+    }
     event->accept();
     QCoreApplication::quit();
 }

@@ -123,6 +123,8 @@ private:
     std::unique_ptr<LinkMessenger> m_messenger;
     std::unique_ptr<Gate> m_gate;
     std::unique_ptr<clsWindow> m_appRunner;
+    bool m_closedDuringWait = false;
+    bool m_deleteAfterWait = false;
     std::unique_ptr<CommCommands> m_comm;
     RecentFiles m_recent;
     QAction* m_recentEnd = nullptr;

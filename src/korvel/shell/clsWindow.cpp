@@ -1,5 +1,7 @@
 #include "korvel/shell/clsWindow.h"
 
+#include "korvel/shell/processwatch.h"
+
 #include "shared/apppaths.h"
 #include "shared/numbers.h"
 
@@ -53,23 +55,22 @@ void clsWindow::AppWait(const QString& strApp) {
     if (program.isEmpty())
         return;
 
-    QProcess process;
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, parts, QString(), &pid))
+        return;
+    ProcessWatch watch(pid);
+    if (watch.hasEnded())
+        return;
     QEventLoop loop;
-    bool ended = false;
-    QObject::connect(&process, &QProcess::finished, &loop, [&] {
-        ended = true;
-        loop.quit();
-    });
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) {
-            ended = true;
-            loop.quit();
-        }
-    });
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, parts);
-    if (!ended && process.state() != QProcess::NotRunning)
-        loop.exec();
+    QObject::connect(&watch, &ProcessWatch::ended, &loop, &QEventLoop::quit);
+    // Nothing of this object is touched after the wait: the loop's end clears the pointer.
+    m_loop = &loop;
+    loop.exec();
+}
+
+void clsWindow::stopWaiting() {
+    if (m_loop)
+        m_loop->quit();
 }
 
 QString baxwinCommandLine(const QString& korvelArgument) {
