@@ -568,7 +568,7 @@ int run(const QStringList& args) {
     s.term.holdInformation = true;
     s.term.progressLine = stderrIsTerminal();
     s.run([&] { p.startUpload(channel); });
-    if (p.lastUploadEnd() == UploadEnd::Refused && p.waitNg()) {
+    if (p.lastUploadEnd() == UploadEnd::Refused && p.pending() == KorvelRequest::Ng) {
         // The answer to "NG:" has no timer of its own; do not wait for it forever.
         QTimer guard;
         guard.setSingleShot(true);

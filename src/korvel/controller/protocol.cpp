@@ -166,23 +166,24 @@ void KorvelProtocol::exeIdle() {
         m_exe->comWait(false);
 }
 
-bool KorvelProtocol::anyPending() const {
-    return m_waitCheck || m_waitVerify || m_waitChInfDown || m_waitChInfExe || m_waitLoad ||
-           m_waitStep || m_waitPgWrt || m_waitRemote || m_waitChInfUp || m_waitUpload || m_waitNg;
-}
-
 // ---- senders ----
 
+void KorvelProtocol::await(KorvelRequest request, const QString& text) {
+    m_pending = request;
+    send(text, true);
+}
+
+bool KorvelProtocol::belongsToUpload(KorvelRequest request) {
+    return request == KorvelRequest::ChInfUp || request == KorvelRequest::Upload ||
+           request == KorvelRequest::Ng;
+}
+
 void KorvelProtocol::sendCheck() {
-    m_waitCheck = true;
-    m_checkPhase = 0;
-    send(QStringLiteral("?:"), true);
+    await(KorvelRequest::Check, QStringLiteral("?:"));
 }
 
 void KorvelProtocol::sendCheckChInf() {
-    m_waitCheck = true;
-    m_checkPhase = 1;
-    send(QStringLiteral("CHINF:") + channelText(1), true);
+    await(KorvelRequest::CheckChInf, QStringLiteral("CHINF:") + channelText(1));
 }
 
 void KorvelProtocol::sendChInfDown(int iChannel) {
@@ -190,8 +191,7 @@ void KorvelProtocol::sendChInfDown(int iChannel) {
         m_down->dispChInf(QString());
         m_down->comWait(true, ModeQuery);
     }
-    m_waitChInfDown = true;
-    send(QStringLiteral("CHINF:") + channelText(iChannel), true);
+    await(KorvelRequest::ChInfDown, QStringLiteral("CHINF:") + channelText(iChannel));
 }
 
 void KorvelProtocol::sendChInfExe(int iChannel) {
@@ -199,15 +199,13 @@ void KorvelProtocol::sendChInfExe(int iChannel) {
         m_exe->dispChInf(QString());
         m_exe->comWait(true);
     }
-    m_waitChInfExe = true;
-    send(QStringLiteral("CHINF:") + channelText(iChannel), true);
+    await(KorvelRequest::ChInfExe, QStringLiteral("CHINF:") + channelText(iChannel));
 }
 
 void KorvelProtocol::sendChInfUp(int iChannel) {
     if (m_up)
         m_up->DispStatus(QString());
-    m_waitChInfUp = true;
-    send(QStringLiteral("CHINF:") + channelText(iChannel), true);
+    await(KorvelRequest::ChInfUp, QStringLiteral("CHINF:") + channelText(iChannel));
 }
 
 void KorvelProtocol::sendLoad(int iChannel) {
@@ -217,16 +215,14 @@ void KorvelProtocol::sendLoad(int iChannel) {
     } else if (m_down) {
         m_down->comWait(true, ModeTransfer);
     }
-    m_waitLoad = true;
-    send(QStringLiteral("LOAD:") + channelText(iChannel), true);
+    await(KorvelRequest::Load, QStringLiteral("LOAD:") + channelText(iChannel));
 }
 
 void KorvelProtocol::sendStep(int iStep) {
     m_sendStepNo = static_cast<qint16>(iStep);
     if (m_down)
         m_down->comWait(true, ModeTransfer);
-    m_waitStep = true;
-    send(m_program ? m_program->getSendStep(iStep) : QString(), true);
+    await(KorvelRequest::Step, m_program ? m_program->getSendStep(iStep) : QString());
 }
 
 void KorvelProtocol::sendStart(int iChannel) {
@@ -240,29 +236,26 @@ void KorvelProtocol::sendStop() {
 void KorvelProtocol::sendPgWrt() {
     if (m_down)
         m_down->comWait(true, ModeTransfer);
-    m_waitPgWrt = true;
-    send(QStringLiteral("PGWRT:"), true);
+    await(KorvelRequest::PgWrt, QStringLiteral("PGWRT:"));
 }
 
 void KorvelProtocol::sendRemote() {
     if (m_down)
         m_down->comWait(true, ModeTransfer);
-    m_waitRemote = true;
-    send(QStringLiteral("REMOTE:"), true);
+    await(KorvelRequest::Remote, QStringLiteral("REMOTE:"));
 }
 
 void KorvelProtocol::sendUpload(int iChannel) {
-    m_waitUpload = true;
-    send(QStringLiteral("UPLOAD:") + channelText(iChannel), true);
+    await(KorvelRequest::Upload, QStringLiteral("UPLOAD:") + channelText(iChannel));
 }
 
 void KorvelProtocol::sendNextLine() {
-    m_waitUpload = true;
-    send(QString(), true);
+    await(KorvelRequest::Upload, QString());
 }
 
 void KorvelProtocol::sendNg() {
-    m_waitNg = true;
+    // The answer to "NG:" has no time-out of its own.
+    m_pending = KorvelRequest::Ng;
     send(QStringLiteral("NG:"), false);
 }
 
@@ -314,143 +307,204 @@ void KorvelProtocol::stopUpload() {
 // ---- dispatchers ----
 
 void KorvelProtocol::dispatchReply(const QString& line) {
-    if (m_waitCheck) {
-        if (m_checkPhase == 0) {
-            m_link->endExchange();
-            if (m_link->checkReplyError(line)) {
-                if (m_wait)
-                    m_wait->closeWait();
-            } else {
-                sendCheckChInf();
-            }
-        } else {
-            m_link->endExchange();
-            if (!m_link->checkReplyError(line))
-                information(QStringLiteral("Mes000"));
-            if (m_wait)
-                m_wait->closeWait();
-        }
-    } else if (m_waitChInfDown) {
-        m_link->endExchange();
-        if (!m_link->checkReplyError(line) && m_down)
-            m_down->dispChInf(line);
-        downIdle(ModeQuery);
-    } else if (m_waitChInfExe) {
-        m_link->endExchange();
-        if (!m_link->checkReplyError(line) && m_exe)
-            m_exe->dispChInf(line);
-        exeIdle();
-    } else if (m_waitStep) {
-        m_link->endExchange();
-        if (m_link->checkReplyError(line)) {
-            downIdle(ModeTransfer);
-            return;
-        }
-        if (m_down)
-            m_down->setProgressbar(m_sendStepNo);
-        if (m_sendStepNo < stepCount())
-            sendStep(m_sendStepNo + 1);
-        else
-            sendPgWrt();
-    } else if (m_waitLoad) {
-        m_link->endExchange();
-        const bool start = m_startMode;
-        const bool stop = m_stopMode;
-        if (!start && !stop) {
-            if (m_link->checkReplyError(line))
-                downIdle(ModeTransfer);
-            else
-                sendStep(1);
-            return;
-        }
-        if (m_link->checkReplyError(line)) {
-            exeIdle();
-            return;
-        }
-        if (start) {
-            // Without the dialog there is no channel box; its first entry is channel 1.
-            sendStart(m_exe ? m_exe->selectedChannel() : 1);
-            exeIdle();
-        } else {
-            sendStop();
-            exeIdle();
-        }
-    } else if (m_waitPgWrt) {
-        m_link->endExchange();
+    switch (m_pending) {
+    case KorvelRequest::Check:
+        onCheckReply(line);
+        return;
+    case KorvelRequest::CheckChInf:
+        onCheckChInfReply(line);
+        return;
+    case KorvelRequest::ChInfDown:
+        onChInfDownReply(line);
+        return;
+    case KorvelRequest::ChInfExe:
+        onChInfExeReply(line);
+        return;
+    case KorvelRequest::Step:
+        onStepReply(line);
+        return;
+    case KorvelRequest::Load:
+        onLoadReply(line);
+        return;
+    case KorvelRequest::PgWrt:
+        onPgWrtReply(line);
+        return;
+    case KorvelRequest::Remote:
+        onRemoteReply(line);
+        return;
+    case KorvelRequest::Verify:
+        dispatchVerifyReply(line);
+        return;
+    case KorvelRequest::None:
+    case KorvelRequest::ChInfUp:
+    case KorvelRequest::Upload:
+    case KorvelRequest::Ng:
+        break;
+    }
+    // A reply nothing waits for is still looked at for an error.
+    m_link->checkReplyError(line);
+}
+
+void KorvelProtocol::onCheckReply(const QString& line) {
+    m_link->endExchange();
+    if (!m_link->checkReplyError(line)) {
+        sendCheckChInf();
+        return;
+    }
+    if (m_wait)
+        m_wait->closeWait();
+}
+
+void KorvelProtocol::onCheckChInfReply(const QString& line) {
+    m_link->endExchange();
+    if (!m_link->checkReplyError(line))
+        information(QStringLiteral("Mes000"));
+    if (m_wait)
+        m_wait->closeWait();
+}
+
+void KorvelProtocol::onChInfDownReply(const QString& line) {
+    m_link->endExchange();
+    if (!m_link->checkReplyError(line) && m_down)
+        m_down->dispChInf(line);
+    downIdle(ModeQuery);
+}
+
+void KorvelProtocol::onChInfExeReply(const QString& line) {
+    m_link->endExchange();
+    if (!m_link->checkReplyError(line) && m_exe)
+        m_exe->dispChInf(line);
+    exeIdle();
+}
+
+void KorvelProtocol::onStepReply(const QString& line) {
+    m_link->endExchange();
+    if (m_link->checkReplyError(line)) {
+        downIdle(ModeTransfer);
+        return;
+    }
+    if (m_down)
+        m_down->setProgressbar(m_sendStepNo);
+    if (m_sendStepNo < stepCount())
+        sendStep(m_sendStepNo + 1);
+    else
+        sendPgWrt();
+}
+
+void KorvelProtocol::onLoadReply(const QString& line) {
+    m_link->endExchange();
+    const bool start = m_startMode;
+    const bool stop = m_stopMode;
+    if (!start && !stop) {
         if (m_link->checkReplyError(line))
             downIdle(ModeTransfer);
         else
-            sendRemote();
-    } else if (m_waitRemote) {
-        m_link->endExchange();
-        if (m_link->checkReplyError(line)) {
-            downIdle(ModeTransfer);
-            return;
-        }
-        message(Msg::DownloadDone);
-        if (m_verify)
-            startVerify();
-        else
-            downIdle(ModeTransfer);
-    } else if (m_waitVerify) {
-        dispatchVerifyReply(line);
-    } else {
-        m_link->checkReplyError(line);
+            sendStep(1);
+        return;
     }
+    if (m_link->checkReplyError(line)) {
+        exeIdle();
+        return;
+    }
+    if (start)
+        // Without the dialog there is no channel box; its first entry is channel 1.
+        sendStart(m_exe ? m_exe->selectedChannel() : 1);
+    else
+        sendStop();
+    exeIdle();
 }
 
-qint16 KorvelProtocol::classifyUploadLine(const QString& line) {
+void KorvelProtocol::onPgWrtReply(const QString& line) {
+    m_link->endExchange();
+    if (m_link->checkReplyError(line))
+        downIdle(ModeTransfer);
+    else
+        sendRemote();
+}
+
+void KorvelProtocol::onRemoteReply(const QString& line) {
+    m_link->endExchange();
+    if (m_link->checkReplyError(line)) {
+        downIdle(ModeTransfer);
+        return;
+    }
+    message(Msg::DownloadDone);
+    if (m_verify)
+        startVerify();
+    else
+        downIdle(ModeTransfer);
+}
+
+UploadLine KorvelProtocol::classifyUploadLine(const QString& line) {
     if (line.isEmpty())
-        return 0;
+        return UploadLine::End;
     static const QString programLetters = QStringLiteral("ABCDHMPRSUW#");
-    return programLetters.contains(line.front()) ? 1 : -1;
+    return programLetters.contains(line.front()) ? UploadLine::Program : UploadLine::Other;
 }
 
 void KorvelProtocol::dispatchUploadReply(const QString& line) {
-    if (m_waitChInfUp) {
-        const bool err = m_link->checkReplyError(line);
-        m_link->endExchange();
-        if (m_up)
-            m_up->SetEnabled(false);
-        if (!err && m_up)
-            m_up->DispStatus(line);
-    } else if (m_waitUpload) {
-        switch (classifyUploadLine(line)) {
-        case 0:
-            m_link->endExchange();
-            m_uploadEnd = UploadEnd::Completed;
-            information(QStringLiteral("Mes021"));
-            if (m_up)
-                m_up->unloadDialog();
-            if (m_buffer && m_maker)
-                m_buffer->finishUpload(*m_maker);
-            break;
-        case 1: {
-            const bool ok = m_buffer ? m_buffer->storeUploadLine(line) : false;
-            m_link->endExchange();
-            if (ok) {
-                if (m_up)
-                    m_up->Plus1Progress();
-                sendNextLine();
-            } else {
-                m_uploadEnd = UploadEnd::Refused;
-                sendNg();
-                information(QStringLiteral("Mes001"));
-            }
-            break;
-        }
-        default:
-            m_link->endExchange();
-            m_uploadEnd = UploadEnd::Unexpected;
-            if (m_up)
-                m_up->SetEnabled(false);
-            break;
-        }
-    } else if (m_waitNg) {
-        m_link->endExchange();
-        if (m_up)
-            m_up->SetEnabled(false);
+    switch (m_pending) {
+    case KorvelRequest::ChInfUp:
+        onChInfUpReply(line);
+        return;
+    case KorvelRequest::Upload:
+        onUploadLine(line);
+        return;
+    case KorvelRequest::Ng:
+        onNgReply();
+        return;
+    default:
+        return;
     }
+}
+
+void KorvelProtocol::onChInfUpReply(const QString& line) {
+    const bool err = m_link->checkReplyError(line);
+    m_link->endExchange();
+    if (m_up)
+        m_up->SetEnabled(false);
+    if (!err && m_up)
+        m_up->DispStatus(line);
+}
+
+void KorvelProtocol::onUploadLine(const QString& line) {
+    switch (classifyUploadLine(line)) {
+    case UploadLine::End:
+        m_link->endExchange();
+        m_uploadEnd = UploadEnd::Completed;
+        information(QStringLiteral("Mes021"));
+        if (m_up)
+            m_up->unloadDialog();
+        if (m_buffer && m_maker)
+            m_buffer->finishUpload(*m_maker);
+        return;
+    case UploadLine::Program: {
+        const bool ok = m_buffer ? m_buffer->storeUploadLine(line) : false;
+        m_link->endExchange();
+        if (ok) {
+            if (m_up)
+                m_up->Plus1Progress();
+            sendNextLine();
+        } else {
+            m_uploadEnd = UploadEnd::Refused;
+            sendNg();
+            information(QStringLiteral("Mes001"));
+        }
+        return;
+    }
+    case UploadLine::Other:
+        m_link->endExchange();
+        m_uploadEnd = UploadEnd::Unexpected;
+        if (m_up)
+            m_up->SetEnabled(false);
+        return;
+    }
+}
+
+void KorvelProtocol::onNgReply() {
+    m_link->endExchange();
+    if (m_up)
+        m_up->SetEnabled(false);
 }
 
 // ---- verification after a download ----
@@ -480,8 +534,7 @@ void KorvelProtocol::startVerify() {
         m_down->comWait(true, ModeTransfer);
         m_down->setProgressbar(0);
     }
-    m_waitVerify = true;
-    send(QStringLiteral("UPLOAD:") + channelText(m_downChannel), true);
+    await(KorvelRequest::Verify, QStringLiteral("UPLOAD:") + channelText(m_downChannel));
 }
 
 void KorvelProtocol::dispatchVerifyReply(const QString& line) {
@@ -491,7 +544,7 @@ void KorvelProtocol::dispatchVerifyReply(const QString& line) {
         return;
     }
     switch (classifyUploadLine(line)) {
-    case 1:
+    case UploadLine::Program:
         if (!m_verifyBuffer->storeUploadLine(line)) {
             // The controller holds a step that cannot be read back: a difference, and the
             // controller's upload is ended as a refused line ends it.
@@ -504,10 +557,9 @@ void KorvelProtocol::dispatchVerifyReply(const QString& line) {
         ++m_verifyLines;
         if (m_down)
             m_down->setProgressbar(m_verifyLines);
-        m_waitVerify = true;
-        send(QString(), true);
+        await(KorvelRequest::Verify, QString());
         return;
-    case 0: {
+    case UploadLine::End: {
         if (m_program == nullptr) {
             endVerify({VerifyResult::Kind::Fault, 0, {}, {}});
             return;
@@ -528,7 +580,7 @@ void KorvelProtocol::dispatchVerifyReply(const QString& line) {
         endVerify({VerifyResult::Kind::Verified, 0, {}, {}});
         return;
     }
-    default:
+    case UploadLine::Other:
         // Not a program line: the read-back broke off; that says nothing of the program.
         endVerify({VerifyResult::Kind::Fault, 0, {}, {}});
         return;
@@ -536,7 +588,8 @@ void KorvelProtocol::dispatchVerifyReply(const QString& line) {
 }
 
 void KorvelProtocol::endVerify(VerifyResult result) {
-    m_waitVerify = false;
+    if (m_pending == KorvelRequest::Verify)
+        m_pending = KorvelRequest::None;
     m_verifyResult = std::move(result);
     verification(m_verifyResult);
     downIdle(ModeTransfer);
@@ -550,62 +603,60 @@ void KorvelProtocol::verification(const VerifyResult& result) {
 }
 
 void KorvelProtocol::clearUploadFlags() {
-    m_waitChInfUp = false;
-    m_waitUpload = false;
-    m_waitNg = false;
+    if (belongsToUpload(m_pending))
+        m_pending = KorvelRequest::None;
 }
 
 // ---- end of exchange and time-out ----
 
 void KorvelProtocol::clearPending(bool bUpOpen) {
-    m_waitCheck = false;
-    m_waitVerify = false;
-    m_waitChInfDown = false;
-    m_waitChInfExe = false;
-    m_waitLoad = false;
-    m_waitStep = false;
-    m_waitPgWrt = false;
-    m_waitRemote = false;
-    if (bUpOpen)
-        clearUploadFlags();
+    if (bUpOpen || !belongsToUpload(m_pending))
+        m_pending = KorvelRequest::None;
 }
 
 void KorvelProtocol::timeoutBeforeMessage() {
-    if (m_waitUpload)
+    if (m_pending == KorvelRequest::Upload)
         m_uploadEnd = UploadEnd::TimedOut;
-    if (m_waitCheck) {
+    if (m_pending == KorvelRequest::Check || m_pending == KorvelRequest::CheckChInf) {
         if (m_wait)
             m_wait->closeWait();
-        m_waitCheck = false;
+        m_pending = KorvelRequest::None;
     }
 }
 
 void KorvelProtocol::timeoutResetWaiting() {
-    if (m_waitChInfDown) {
+    const KorvelRequest request = m_pending;
+    switch (request) {
+    case KorvelRequest::ChInfDown:
         if (m_down)
             m_down->dispChInf(QString());
-        m_waitChInfDown = false;
+        m_pending = KorvelRequest::None;
         downIdle(ModeQuery);
-    } else if (m_waitChInfExe) {
+        return;
+    case KorvelRequest::ChInfExe:
         if (m_exe)
             m_exe->dispChInf(QString());
-        m_waitChInfExe = false;
+        m_pending = KorvelRequest::None;
         exeIdle();
-    } else if (m_waitLoad || m_waitRemote) {
-        m_waitLoad = false;
-        m_waitRemote = false;
+        return;
+    case KorvelRequest::Load:
+    case KorvelRequest::Remote:
+        m_pending = KorvelRequest::None;
         if (m_startMode || m_stopMode)
             exeIdle();
         else
             downIdle(ModeTransfer);
-    } else if (m_waitPgWrt) {
-        m_waitPgWrt = false;
+        return;
+    case KorvelRequest::PgWrt:
+    case KorvelRequest::Step:
+        m_pending = KorvelRequest::None;
         downIdle(ModeTransfer);
-    } else if (m_waitStep) {
-        m_waitStep = false;
-        downIdle(ModeTransfer);
-    } else if (m_waitVerify) {
+        return;
+    case KorvelRequest::Verify:
         endVerify({VerifyResult::Kind::Fault, 0, {}, {}});
+        return;
+    default:
+        return;
     }
 }
 

@@ -96,6 +96,27 @@ public:
 // How the last upload ended.
 enum class UploadEnd { None, Completed, Unexpected, Refused, Stopped, TimedOut };
 
+// The request whose reply Korvel awaits; at most one at a time. The last three belong to the
+// upload dialog and outlive the end of an exchange while it is closed.
+enum class KorvelRequest {
+    None,
+    Check,      // "?:" of the connection check
+    CheckChInf, // its "CHINF:01"
+    ChInfDown,  // channel state for the download dialog
+    ChInfExe,   // channel state for the controller control dialog
+    Load,       // "LOAD:" of a download or of run control
+    Step,       // a program step
+    PgWrt,
+    Remote,
+    Verify,  // the read-back after a download
+    ChInfUp, // channel state for the upload dialog
+    Upload,  // "UPLOAD:" and each empty request for the next line
+    Ng,      // "NG:" after a refused line or a stop
+};
+
+// What an uploaded line is: the program's end (an empty line), a program line, or anything else.
+enum class UploadLine { End, Program, Other };
+
 // The requests of Korvel, their pending flags and the reply dispatchers that chain them into the
 // connection check, the channel queries, the download, run control and the upload. Reaches the
 // dialogs only through the views; a missing view is skipped.
@@ -164,7 +185,8 @@ public:
 
     void dispatchReply(const QString& line) override;
     void dispatchUploadReply(const QString& line);
-    static qint16 classifyUploadLine(const QString& line);
+    static UploadLine classifyUploadLine(const QString& line);
+    // The upload dialog closes: a request of its own no longer awaits a reply.
     void clearUploadFlags();
 
     // PendingRequests
@@ -173,19 +195,8 @@ public:
     void timeoutResetWaiting() override;
     void timeoutUploadIdle() override;
 
-    bool waitCheck() const { return m_waitCheck; }
-    int checkPhase() const { return m_checkPhase; }
-    bool waitChInfDown() const { return m_waitChInfDown; }
-    bool waitChInfExe() const { return m_waitChInfExe; }
-    bool waitLoad() const { return m_waitLoad; }
-    bool waitStep() const { return m_waitStep; }
-    bool waitPgWrt() const { return m_waitPgWrt; }
-    bool waitRemote() const { return m_waitRemote; }
-    bool waitChInfUp() const { return m_waitChInfUp; }
-    bool waitUpload() const { return m_waitUpload; }
-    bool waitNg() const { return m_waitNg; }
-    bool waitVerify() const { return m_waitVerify; }
-    bool anyPending() const;
+    KorvelRequest pending() const { return m_pending; }
+    bool anyPending() const { return m_pending != KorvelRequest::None; }
     int sendStepNo() const { return m_sendStepNo; }
     UploadEnd lastUploadEnd() const { return m_uploadEnd; }
 
@@ -200,6 +211,19 @@ private:
     };
 
     void send(const QString& text, bool bTimer);
+    void await(KorvelRequest request, const QString& text);
+    static bool belongsToUpload(KorvelRequest request);
+    void onCheckReply(const QString& line);
+    void onCheckChInfReply(const QString& line);
+    void onChInfDownReply(const QString& line);
+    void onChInfExeReply(const QString& line);
+    void onStepReply(const QString& line);
+    void onLoadReply(const QString& line);
+    void onPgWrtReply(const QString& line);
+    void onRemoteReply(const QString& line);
+    void onChInfUpReply(const QString& line);
+    void onUploadLine(const QString& line);
+    void onNgReply();
     void startVerify();
     void dispatchVerifyReply(const QString& line);
     void endVerify(VerifyResult result);
@@ -223,21 +247,10 @@ private:
 
     bool m_startMode = false;
     bool m_stopMode = false;
-    bool m_waitCheck = false;
-    int m_checkPhase = 0;
-    bool m_waitChInfDown = false;
-    bool m_waitChInfExe = false;
-    bool m_waitLoad = false;
-    bool m_waitStep = false;
-    bool m_waitPgWrt = false;
-    bool m_waitRemote = false;
-    bool m_waitChInfUp = false;
-    bool m_waitUpload = false;
-    bool m_waitNg = false;
+    KorvelRequest m_pending = KorvelRequest::None;
     qint16 m_sendStepNo = 0;
     int m_downChannel = 0;
     bool m_verify = false;
-    bool m_waitVerify = false;
     std::unique_ptr<UploadBuffer> m_verifyBuffer;
     int m_verifyLines = 0;
     VerifyResult m_verifyResult;

@@ -227,7 +227,7 @@ void TestDialogs::downClosingRules() {
     dlgDown d(m_p.get());
     d.setProgram(m_doc.get(), QString());
     d.show();
-    QTRY_VERIFY(m_p->waitChInfDown());
+    QTRY_VERIFY(m_p->pending() == KorvelRequest::ChInfDown);
     d.close();
     QVERIFY(d.isVisible());
     QVERIFY(m_link->downOpen());
@@ -262,7 +262,7 @@ void TestDialogs::upProgressBeyondAnnounced() {
     dlgUP d(m_p.get());
     QVERIFY(showArmsDetection(d));
     QVERIFY(m_link->upOpen());
-    QTRY_VERIFY(m_p->waitChInfUp());
+    QTRY_VERIFY(m_p->pending() == KorvelRequest::ChInfUp);
     m_link->receiveText(QStringLiteral("L2\r"));
     QCOMPARE(d.expectedLines(), 2);
     QVERIFY(d.cmdUpLoad()->isEnabled());
@@ -280,7 +280,7 @@ void TestDialogs::upProgressBeyondAnnounced() {
 void TestDialogs::upLocksChannelBoxWhileUploading() {
     dlgUP d(m_p.get());
     QVERIFY(showArmsDetection(d));
-    QTRY_VERIFY(m_p->waitChInfUp());
+    QTRY_VERIFY(m_p->pending() == KorvelRequest::ChInfUp);
     QVERIFY(!d.cboCH()->isEnabled());
     QVERIFY(!d.cmdStop()->isEnabled());
     m_link->receiveText(QStringLiteral("N\r"));
@@ -305,7 +305,7 @@ void TestDialogs::upLocksChannelBoxWhileUploading() {
 void TestDialogs::upStopSendsNg() {
     dlgUP d(m_p.get());
     QVERIFY(showArmsDetection(d));
-    QTRY_VERIFY(m_p->waitChInfUp());
+    QTRY_VERIFY(m_p->pending() == KorvelRequest::ChInfUp);
     m_link->receiveText(QStringLiteral("L5\r"));
     QTest::mouseClick(d.cmdUpLoad(), Qt::LeftButton);
     m_link->receiveText(QStringLiteral("H:A\r"));
@@ -335,7 +335,7 @@ void TestDialogs::exeModesWhileClosed() {
     dlgExe d(m_p.get());
     QVERIFY(d.GetStartMode());
     d.show();
-    QTRY_VERIFY(m_p->waitChInfExe());
+    QTRY_VERIFY(m_p->pending() == KorvelRequest::ChInfExe);
     QCOMPARE(m_port->written.last(), QStringLiteral("CHINF:01\r\n"));
     QVERIFY(!d.cmdStart()->isEnabled());
     QVERIFY(!d.cmdStop()->isEnabled());

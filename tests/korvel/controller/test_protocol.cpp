@@ -353,7 +353,7 @@ void TestProtocol::modesSurviveAndDownloadResetsThem() {
 void TestProtocol::stopDownloadEndsAtOnce() {
     m_p->startDownload(1);
     m_link->receiveText(QStringLiteral("OK\r"));
-    QVERIFY(m_p->waitStep());
+    QVERIFY(m_p->pending() == KorvelRequest::Step);
     m_t->events.clear();
     m_p->stopDownload();
     QCOMPARE(m_t->events,
@@ -389,7 +389,7 @@ void TestProtocol::uploadStopThenReply() {
     m_p->stopUpload();
     QCOMPARE(m_p->lastUploadEnd(), UploadEnd::Stopped);
     QCOMPARE(m_t->events, QStringList{QStringLiteral("> NG:")});
-    QVERIFY(m_p->waitNg());
+    QVERIFY(m_p->pending() == KorvelRequest::Ng);
     QVERIFY(!m_reply->isActive());
     m_link->receiveText(QStringLiteral("OK\r"));
     QCOMPARE(m_t->events.last(), QStringLiteral("up idle"));
@@ -398,20 +398,20 @@ void TestProtocol::uploadStopThenReply() {
 
 void TestProtocol::classify_data() {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("empty") << QString() << 0;
+    QTest::addColumn<UploadLine>("expected");
+    QTest::newRow("empty") << QString() << UploadLine::End;
     for (const char* c : {"A", "B", "C", "D", "H", "M", "P", "R", "S", "U", "W", "#"})
-        QTest::newRow(c) << QString::fromLatin1(c) + QStringLiteral("x") << 1;
-    QTest::newRow("error") << QStringLiteral("!0") << -1;
-    QTest::newRow("lower case") << QStringLiteral("ago:") << -1;
-    QTest::newRow("OK") << QStringLiteral("OK") << -1;
-    QTest::newRow("blank") << QStringLiteral(" ") << -1;
+        QTest::newRow(c) << QString::fromLatin1(c) + QStringLiteral("x") << UploadLine::Program;
+    QTest::newRow("error") << QStringLiteral("!0") << UploadLine::Other;
+    QTest::newRow("lower case") << QStringLiteral("ago:") << UploadLine::Other;
+    QTest::newRow("OK") << QStringLiteral("OK") << UploadLine::Other;
+    QTest::newRow("blank") << QStringLiteral(" ") << UploadLine::Other;
 }
 
 void TestProtocol::classify() {
     QFETCH(QString, line);
-    QFETCH(int, expected);
-    QCOMPARE(int(KorvelProtocol::classifyUploadLine(line)), expected);
+    QFETCH(UploadLine, expected);
+    QCOMPARE(KorvelProtocol::classifyUploadLine(line), expected);
 }
 
 void TestProtocol::statusText_data() {
