@@ -16,9 +16,10 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 dlgDown::dlgDown(KorvelProtocol* protocol, QWidget* parent)
@@ -29,8 +30,14 @@ dlgDown::dlgDown(KorvelProtocol* protocol, QWidget* parent)
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setTextVisible(false);
-    m_lstDbg = new QListWidget(this);
+    // A plain text view: appending a line or text to the last line costs the same however long
+    // the log is, where a list widget lays all its items out again at every change.
+    m_lstDbg = new QPlainTextEdit(this);
     m_lstDbg->setObjectName(QStringLiteral("lstDbg"));
+    m_lstDbg->setReadOnly(true);
+    m_lstDbg->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_lstDbg->setUndoRedoEnabled(false);
+    m_lstDbg->setMaximumBlockCount(m_log.limit());
 
     m_cmdTx = makeButton(QString::fromUtf8("ﾀﾞｳﾝﾛｰﾄﾞ"), QStringLiteral("cmdTx"),
                          QStringLiteral("Cap003"));
@@ -129,27 +136,37 @@ void dlgDown::setProgressbar(int iNum) {
 }
 
 void dlgDown::putMsg(const QString& sMsg, bool bDir) {
-    if (m_bNewLine && !bDir) {
-        m_bNewLine = false;
-        m_lstDbg->addItem(QString());
-    }
-    const QString text = trafficText(sMsg);
-    const int count = m_lstDbg->count();
-    QListWidgetItem* last = count > 0 ? m_lstDbg->item(count - 1) : nullptr;
-    const QString lastText = last ? last->text() : QString();
-    const QChar mark = bDir ? QLatin1Char('<') : QLatin1Char('>');
-    if (last && lastText.startsWith(mark))
-        last->setText(lastText + text);
+    bool first = m_log.lines().isEmpty();
+    const TrafficLogLines::Change change = m_log.append(sMsg, bDir);
+    // Only what is new goes to the view; its block limit drops the same lines as the log.
+    QTextCursor end(m_lstDbg->document());
+    end.movePosition(QTextCursor::End);
+    auto newLine = [&](const QString& text) {
+        if (!first)
+            end.insertBlock();
+        first = false;
+        end.insertText(text);
+    };
+    if (change.blankLine)
+        newLine(QString());
+    if (change.joined)
+        end.insertText(change.text);
     else
-        m_lstDbg->addItem(mark + text);
-    m_lstDbg->setCurrentRow(m_lstDbg->count() - 1);
-    m_lstDbg->scrollToItem(m_lstDbg->item(m_lstDbg->count() - 1));
-    m_lstDbg->clearSelection();
+        newLine(change.text);
+    // The last line comes into view, with nothing selected.
+    QTextCursor last = end;
+    last.movePosition(QTextCursor::StartOfBlock);
+    m_lstDbg->setTextCursor(last);
     updateSaveLog();
 }
 
+void dlgDown::setLogLimit(int lines) {
+    m_log.setLimit(lines);
+    m_lstDbg->setMaximumBlockCount(m_log.limit());
+}
+
 void dlgDown::updateSaveLog() {
-    m_cmdSaveLog->setEnabled(!m_busy && m_lstDbg->count() > 0);
+    m_cmdSaveLog->setEnabled(!m_busy && !m_log.lines().isEmpty());
 }
 
 bool& dlgDown::verifyChoice() {
@@ -158,7 +175,7 @@ bool& dlgDown::verifyChoice() {
 }
 
 void dlgDown::cmdSaveLog_Click() {
-    if (m_busy || m_lstDbg->count() == 0)
+    if (m_busy || m_log.lines().isEmpty())
         return;
     QtProgramFileDialogs own(this);
     ProgramFileDialogs& dialogs = m_dialogs ? *m_dialogs : own;
@@ -168,21 +185,15 @@ void dlgDown::cmdSaveLog_Click() {
     if (path.isEmpty())
         return;
     SerialPortService* port = m_protocol->link()->port();
-    const QString header =
-        trafficLogHeader(QDateTime::currentDateTime(), port->commPort(),
-                         PortMap::devicePath(port->commPort()), port->settings());
+    QString header = trafficLogHeader(QDateTime::currentDateTime(), port->commPort(),
+                                      PortMap::devicePath(port->commPort()), port->settings());
+    if (m_log.dropped() > 0)
+        header += QStringLiteral("  ") + trafficLogDroppedNote(m_log.dropped());
     QString why;
-    if (!writeTrafficLog(path, header, logLines(), &why))
+    if (!writeTrafficLog(path, header, m_log.lines(), &why))
         showKeyedMessage(MsgKey::LogNotSaved, QString(), MsgIcon::Critical,
                          QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
                              why);
-}
-
-QStringList dlgDown::logLines() const {
-    QStringList lines;
-    for (int i = 0; i < m_lstDbg->count(); ++i)
-        lines << m_lstDbg->item(i)->text();
-    return lines;
 }
 
 void dlgDown::cmdTx_Click() {
@@ -204,6 +215,7 @@ void dlgDown::closeEvent(QCloseEvent* event) {
     link->endExchange();
     link->setDownloadLog(nullptr);
     m_lstDbg->clear();
+    m_log.clear();
     updateSaveLog();
     event->accept();
     QDialog::done(QDialog::Rejected);

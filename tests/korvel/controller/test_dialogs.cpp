@@ -16,7 +16,7 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -54,6 +54,7 @@ private Q_SLOTS:
     void cleanup();
     void trafficLog_data();
     void trafficLog();
+    void trafficLogKeepsItsLastLines();
     void downOpening();
     void downComWait_data();
     void downComWait();
@@ -150,7 +151,36 @@ void TestDialogs::trafficLog() {
     dlgDown dialog(m_p.get());
     feed(dialog, calls);
     QCOMPARE(dialog.logLines(), lines);
-    QVERIFY(dialog.lstDbg()->selectedItems().isEmpty());
+    // The view shows the same lines, with nothing selected.
+    QCOMPARE(dialog.lstDbg()->toPlainText(), lines.join(QLatin1Char('\n')));
+    QCOMPARE(dialog.lstDbg()->blockCount(), lines.size());
+    QVERIFY(!dialog.lstDbg()->textCursor().hasSelection());
+}
+
+// A log at its limit drops its oldest lines, the view the same ones as the log, and counts them;
+// a lower limit drops at once.
+void TestDialogs::trafficLogKeepsItsLastLines() {
+    QStringList calls;
+    for (int i = 1; i <= 5; ++i)
+        calls << QStringLiteral("> W:%1\r\n").arg(i) << QStringLiteral("< O")
+              << QStringLiteral("< K\r\n") << QStringLiteral("|");
+    TrafficLogLines all;
+    feed(all, calls);
+    QCOMPARE(all.lines().size(), 14); // five exchanges, four blank lines between them
+    dlgDown d(m_p.get());
+    d.setLogLimit(4);
+    feed(d, calls);
+    QCOMPARE(d.logLines(), all.lines().mid(10));
+    QCOMPARE(d.droppedLogLines(), 10);
+    QCOMPARE(d.lstDbg()->toPlainText(), d.logLines().join(QLatin1Char('\n')));
+    d.setLogLimit(1);
+    QCOMPARE(d.logLines(), QStringList{QStringLiteral("<OK[CR][LF]")});
+    QCOMPARE(d.droppedLogLines(), 13);
+    QCOMPARE(d.lstDbg()->toPlainText(), QStringLiteral("<OK[CR][LF]"));
+    // The next exchange goes on from the kept line.
+    feed(d, {QStringLiteral("> ?:\r\n")});
+    QCOMPARE(d.logLines(), QStringList{QStringLiteral(">?:[CR][LF]")});
+    QCOMPARE(d.lstDbg()->toPlainText(), QStringLiteral(">?:[CR][LF]"));
 }
 
 void TestDialogs::downOpening() {

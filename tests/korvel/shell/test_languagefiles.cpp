@@ -46,7 +46,7 @@ QList<Keys> inventory() {
         {"dlgData", QStringList{title} + range("Cap", 1, 3) + range("Mes", 1, 6)},
         {"FrmProg", range("Mes", 1, 6)},
         {"dlgComSetup", QStringList{title} + range("Cap", 1, 11)},
-        {"dlgDown", QStringList{title} + range("Cap", 1, 6) + range("Mes", 1, 3)},
+        {"dlgDown", QStringList{title} + range("Cap", 1, 6) + range("Mes", 1, 4)},
         {"dlgUP", QStringList{title} + range("Cap", 1, 4)},
         {"dlgExe", QStringList{title} + range("Cap", 1, 4)},
         {"WaitLabel", range("Mes", 1, 2)},
@@ -197,7 +197,8 @@ void TestLanguageFiles::placeholdersPresent_data() {
     const QList<QPair<const char*, const char*>> texts = {{"frmBaxwin", "Mes007"},
                                                           {"frmBaxwin", "Mes008"},
                                                           {"frmBaxwin", "Mes009"},
-                                                          {"frmFind", "Mes001"}};
+                                                          {"frmFind", "Mes001"},
+                                                          {"dlgDown", "Mes004"}};
     for (int language : {0, 1}) {
         for (const auto& t : texts)
             QTest::addRow("LANG%d %s %s", language, t.first, t.second)
