@@ -56,13 +56,20 @@ void QtSerialPort::applyLineParameters() {
 }
 
 bool QtSerialPort::open() {
+    const QString device = deviceName();
     if (m_port.isOpen()) {
         m_lastError = QStringLiteral("port already open");
         return false;
     }
-    m_port.setPortName(deviceName());
+    // The port's lock is taken by the path it is given: two names of one device (a symlink such
+    // as /dev/serial/by-id/...) must lock the one device, not a name each.
+    const QString resolved = PortMap::resolvedDevice(device);
+    m_port.setPortName(resolved);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_lastError = deviceName() + QStringLiteral(": cannot open: ") + m_port.errorString();
+        const QString named = resolved == device
+                                  ? device
+                                  : device + QStringLiteral(" (") + resolved + QLatin1Char(')');
+        m_lastError = named + QStringLiteral(": cannot open: ") + m_port.errorString();
         return false;
     }
     // The last failure's reason is about this device as it is now.
