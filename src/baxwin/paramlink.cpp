@@ -3,6 +3,7 @@
 #include "baxwin/baxmessages.h"
 #include "baxwin/paramtransfer.h"
 #include "baxwin/parcoding.h"
+#include "shared/portfailure.h"
 #include "shared/serialport.h"
 
 ParamLink::ParamLink(SerialPortService& port, LinkTimer& replyTimer)
@@ -186,7 +187,10 @@ void ParamLink::onReplyTimer() {
 }
 
 void ParamLink::replyTimeout() {
-    BaxMsg::show(QStringLiteral("Mes006"), MsgIcon::Critical);
+    // A port that could not be opened says why, after the message.
+    BaxMsg::showText(
+        PortFailure::withReason(BaxMsg::text(QStringLiteral("Mes006")), m_port.openFailure()),
+        MsgIcon::Critical);
     if (m_transfer != nullptr) {
         if (m_waitFlash)
             m_transfer->setDialogEnabled(true);
