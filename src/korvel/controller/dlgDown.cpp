@@ -2,6 +2,7 @@
 
 #include "korvel/controller/channelbox.h"
 #include "korvel/controller/trafficlog.h"
+#include "korvel/controller/trafficlogview.h"
 #include "korvel/model/programdoc.h"
 #include "korvel/shell/filedialogs.h"
 #include "korvel/shell/messages.h"
@@ -16,10 +17,8 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 dlgDown::dlgDown(KorvelProtocol* protocol, QWidget* parent)
@@ -30,14 +29,10 @@ dlgDown::dlgDown(KorvelProtocol* protocol, QWidget* parent)
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setTextVisible(false);
-    // A plain text view: appending a line or text to the last line costs the same however long
-    // the log is, where a list widget lays all its items out again at every change.
-    m_lstDbg = new QPlainTextEdit(this);
+    // A view that paints the kept lines in view: a list widget laid all its items out again at
+    // every change, so each download in an open dialog took longer than the one before.
+    m_lstDbg = new TrafficLogView(&m_log, this);
     m_lstDbg->setObjectName(QStringLiteral("lstDbg"));
-    m_lstDbg->setReadOnly(true);
-    m_lstDbg->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_lstDbg->setUndoRedoEnabled(false);
-    m_lstDbg->setMaximumBlockCount(m_log.limit());
 
     m_cmdTx = makeButton(QString::fromUtf8("ﾀﾞｳﾝﾛｰﾄﾞ"), QStringLiteral("cmdTx"),
                          QStringLiteral("Cap003"));
@@ -136,33 +131,15 @@ void dlgDown::setProgressbar(int iNum) {
 }
 
 void dlgDown::putMsg(const QString& sMsg, bool bDir) {
-    bool first = m_log.lines().isEmpty();
-    const TrafficLogLines::Change change = m_log.append(sMsg, bDir);
-    // Only what is new goes to the view; its block limit drops the same lines as the log.
-    QTextCursor end(m_lstDbg->document());
-    end.movePosition(QTextCursor::End);
-    auto newLine = [&](const QString& text) {
-        if (!first)
-            end.insertBlock();
-        first = false;
-        end.insertText(text);
-    };
-    if (change.blankLine)
-        newLine(QString());
-    if (change.joined)
-        end.insertText(change.text);
-    else
-        newLine(change.text);
-    // The last line comes into view, with nothing selected.
-    QTextCursor last = end;
-    last.movePosition(QTextCursor::StartOfBlock);
-    m_lstDbg->setTextCursor(last);
+    m_log.putMsg(sMsg, bDir);
+    // The last line comes into view.
+    m_lstDbg->showEnd();
     updateSaveLog();
 }
 
 void dlgDown::setLogLimit(int lines) {
     m_log.setLimit(lines);
-    m_lstDbg->setMaximumBlockCount(m_log.limit());
+    m_lstDbg->showEnd();
 }
 
 void dlgDown::updateSaveLog() {
@@ -214,8 +191,8 @@ void dlgDown::closeEvent(QCloseEvent* event) {
     link->setDownOpen(false);
     link->endExchange();
     link->setDownloadLog(nullptr);
-    m_lstDbg->clear();
     m_log.clear();
+    m_lstDbg->reset();
     updateSaveLog();
     event->accept();
     QDialog::done(QDialog::Rejected);

@@ -8,7 +8,7 @@ class ProgramDoc;
 class ProgramFileDialogs;
 class QCheckBox;
 class QComboBox;
-class QPlainTextEdit;
+class TrafficLogView;
 class QProgressBar;
 class QPushButton;
 
@@ -34,8 +34,8 @@ public:
 
     QComboBox* comboCh() const { return channelBox(); }
     QProgressBar* progressBar() const { return m_progressBar; }
-    // The communication log as shown: one line of text per log line, the newest at the bottom.
-    QPlainTextEdit* lstDbg() const { return m_lstDbg; }
+    // The communication log as shown, the newest line at the bottom.
+    TrafficLogView* lstDbg() const { return m_lstDbg; }
     QPushButton* cmdTx() const { return m_cmdTx; }
     QCheckBox* chkVerify() const { return m_chkVerify; }
     QPushButton* cmdSaveLog() const { return m_cmdSaveLog; }
@@ -68,7 +68,7 @@ private:
     TrafficLogLines m_log;
 
     QProgressBar* m_progressBar;
-    QPlainTextEdit* m_lstDbg;
+    TrafficLogView* m_lstDbg;
     QPushButton* m_cmdTx;
     QCheckBox* m_chkVerify;
     QPushButton* m_cmdSaveLog;

@@ -20,23 +20,17 @@ QString trafficText(const QString& sMsg) {
     return text;
 }
 
-TrafficLogLines::Change TrafficLogLines::append(const QString& sMsg, bool bDir) {
-    Change change;
+void TrafficLogLines::putMsg(const QString& sMsg, bool bDir) {
     if (m_bNewLine && !bDir) {
         m_bNewLine = false;
         addLine(QString());
-        change.blankLine = true;
     }
-    change.text = trafficText(sMsg);
+    const QString text = trafficText(sMsg);
     const QChar mark = bDir ? QLatin1Char('<') : QLatin1Char('>');
-    change.joined = !m_lines.isEmpty() && m_lines.last().startsWith(mark);
-    if (change.joined) {
-        m_lines.last() += change.text;
-    } else {
-        change.text.prepend(mark);
-        addLine(change.text);
-    }
-    return change;
+    if (!m_lines.isEmpty() && m_lines.last().startsWith(mark))
+        m_lines.last() += text;
+    else
+        addLine(mark + text);
 }
 
 void TrafficLogLines::addLine(const QString& line) {

@@ -25,17 +25,9 @@ bool writeTrafficLog(const QString& path, const QString& header, const QStringLi
 class TrafficLogLines : public TrafficLog {
 public:
     static constexpr int DefaultLimit = 100000;
-    // What one text did to the lines, for a view that shows them: a blank line first, then the
-    // text joined to the last line or a new line (its mark in front).
-    struct Change {
-        bool blankLine = false;
-        bool joined = false;
-        QString text;
-    };
 
     explicit TrafficLogLines(int limit = DefaultLimit) : m_limit(qMax(1, limit)) {}
-    void putMsg(const QString& sMsg, bool bDir) override { append(sMsg, bDir); }
-    Change append(const QString& sMsg, bool bDir);
+    void putMsg(const QString& sMsg, bool bDir) override;
     void setNewLine() override { m_bNewLine = true; }
     const QStringList& lines() const { return m_lines; }
     // Lines dropped from the front to keep within the limit, since the last clear.

@@ -2,6 +2,7 @@
 #include "korvel/controller/dlgDown.h"
 #include "korvel/controller/dlgExe.h"
 #include "korvel/controller/dlgUP.h"
+#include "korvel/controller/trafficlogview.h"
 #include "korvel/model/FrmProg.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -758,7 +758,7 @@ void TestControllerE2E::boundedLog() {
                            QStringLiteral("<OK[CR][LF]")};
     QList<QStringList> kept;
     QList<qint64> dropped;
-    QStringList shown;
+    QList<QStringList> shown;
     ModalScript<dlgDown> script([&](dlgDown* d) {
         d->setFileDialogs(&files);
         d->chkVerify()->setChecked(false);
@@ -770,7 +770,7 @@ void TestControllerE2E::boundedLog() {
             QTRY_VERIFY_WITH_TIMEOUT(downIdle(d) && !r.messages.texts.isEmpty(), LongWait);
             kept << d->logLines();
             dropped << d->droppedLogLines();
-            shown << d->lstDbg()->toPlainText();
+            shown << d->lstDbg()->visibleLines();
             files.answer = r.dir.file(QStringLiteral("traffic%1.log").arg(i + 1));
             QTest::mouseClick(d->cmdSaveLog(), Qt::LeftButton);
         }
@@ -782,7 +782,7 @@ void TestControllerE2E::boundedLog() {
     // The channel query and the first download make 17 lines, the second 15 more.
     QCOMPARE(kept, (QList<QStringList>{tail, tail}));
     QCOMPARE(dropped, (QList<qint64>{12, 27}));
-    QCOMPARE(shown, (QStringList{tail.join(QLatin1Char('\n')), tail.join(QLatin1Char('\n'))}));
+    QCOMPARE(shown, (QList<QStringList>{tail, tail}));
     for (int i = 0; i < 2; ++i) {
         QFile f(r.dir.file(QStringLiteral("traffic%1.log").arg(i + 1)));
         QVERIFY(f.open(QIODevice::ReadOnly));
