@@ -270,11 +270,19 @@ int main(int argc, char* argv[]) {
         } else {
             report("Series 1: the default log limit", series);
             const std::vector<Figures> bounded = runSeries(main, messages, 8, 1500);
-            if (bounded.size() != 8)
+            if (bounded.size() != 8) {
                 status = 1;
-            else
+            } else {
                 report("Series 2: a log limit of 1500 lines, reached in the third download",
                        bounded);
+                // The machine's load changes over a minute; a fresh dialog's first download,
+                // right after the twentieth, tells the log's share from the machine's.
+                const Figures& last = series.back();
+                const Figures& fresh = bounded.front();
+                std::printf("Download %d of series 1 against the first of a fresh dialog right "
+                            "after it: wall %.3f, CPU %.3f\n",
+                            count, last.wall / fresh.wall, last.cpu / fresh.cpu);
+            }
         }
         form->setDirty(false);
     }
