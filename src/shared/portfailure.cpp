@@ -108,10 +108,9 @@ QString text(const char* key) {
 
 namespace PortFailure {
 
-PortOpenFailure diagnose(const QString& device, bool refusedAsBusy, const QString& systemText) {
+PortOpenFailure diagnose(const QString& device, bool refusedAsBusy) {
     PortOpenFailure f;
     f.device = device;
-    f.detail = systemText;
 #ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(device);
     struct stat st {};

@@ -8,9 +8,9 @@
 struct PortOpenFailure {
     enum class Kind { None, Missing, Permission, InUse, Other };
     Kind kind = Kind::None;
-    // The device as the port map names it, and the system's own text.
+    // The device as the port map names it (the system's own text stays with the port's
+    // lastError, for logs and tools).
     QString device;
-    QString detail;
     // Permission: who may use the device, and whether joining its group would let the user.
     QString user;
     QString owner;
@@ -30,8 +30,8 @@ namespace PortFailure {
 // Examines a device that could not be opened, as it is now: missing, not permitted to this
 // user, or held by another opener. refusedAsBusy: the opening was refused as the port's lock or
 // its exclusive use would refuse it; a present, permitted device is then in use. Anything else
-// keeps the system's text.
-PortOpenFailure diagnose(const QString& device, bool refusedAsBusy, const QString& systemText);
+// is another failure (no serial hardware behind the name, for one).
+PortOpenFailure diagnose(const QString& device, bool refusedAsBusy);
 
 // The operator's sentence for a failure (section "dlgComSetup" of the language file); empty
 // when nothing failed.

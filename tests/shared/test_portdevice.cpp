@@ -93,8 +93,10 @@ void TestPortDevice::whyNotOpened_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing device") << "missing";
     QTest::newRow("held by another opener, reached by a symlink") << "held";
+    QTest::newRow("not a serial device") << "file";
     QTest::newRow("only its owner may, not its group") << "owner";
     QTest::newRow("a group the user is not in may") << "group";
+    QTest::newRow("a group the user joined after the session began") << "joined";
 }
 
 // A port that cannot be opened says why, by the device as it is: missing, in use (by whom, when
@@ -102,7 +104,8 @@ void TestPortDevice::whyNotOpened_data() {
 // greys the port out with the same reason in its tool tip.
 void TestPortDevice::whyNotOpened() {
     QFETCH(QString, kind);
-    const bool permission = kind == QLatin1String("owner") || kind == QLatin1String("group");
+    const bool permission = kind == QLatin1String("owner") || kind == QLatin1String("group") ||
+                            kind == QLatin1String("joined");
     if (permission && !Unopenable::whyNotAsNobody().isEmpty())
         QSKIP(qPrintable(Unopenable::whyNotAsNobody()));
     ScratchAppDir dir;
@@ -119,16 +122,26 @@ void TestPortDevice::whyNotOpened() {
     if (kind == QLatin1String("missing")) {
         device = QStringLiteral("/nonexistent/ttyK9");
         expected = reason("Mes001").arg(device);
+    } else if (kind == QLatin1String("file")) {
+        device = links.filePath(QStringLiteral("plain"));
+        QFile plain(device);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        expected = reason("Mes007").arg(device);
     } else if (kind == QLatin1String("held")) {
         device = link;
         expected = reason("Mes006").arg(link, ownName(), QString::number(getpid()));
     } else if (kind == QLatin1String("owner")) {
         QVERIFY(Unopenable::restrictDevice(pty.path(), "tty", 0600));
         expected = reason("Mes004").arg(device, QStringLiteral("root"), QStringLiteral("tty"));
-    } else {
+    } else if (kind == QLatin1String("group")) {
         QVERIFY(Unopenable::restrictDevice(pty.path(), "dialout", 0660));
         expected =
             reason("Mes002").arg(device, QStringLiteral("dialout"), QStringLiteral("nobody"));
+    } else {
+        // nobody's own group, which the session below does not have.
+        QVERIFY(Unopenable::restrictDevice(pty.path(), "nogroup", 0660));
+        expected =
+            reason("Mes003").arg(device, QStringLiteral("nogroup"), QStringLiteral("nobody"));
     }
     QVERIFY(!expected.isEmpty());
     dir.write(QStringLiteral("ports.cfg"),
@@ -146,7 +159,7 @@ void TestPortDevice::whyNotOpened() {
     {
         std::optional<Unopenable::AsNobody> nobody;
         if (permission) {
-            nobody.emplace();
+            nobody.emplace(kind == QLatin1String("joined") ? "tty" : nullptr);
             QVERIFY(nobody->ok());
         }
         QVERIFY(!port.open());
@@ -164,7 +177,7 @@ void TestPortDevice::whyNotOpened() {
     QCOMPARE(d.optPort(1)->toolTip(), dlgComSetup::portToolTip(1) + QLatin1Char('\n') + expected);
 
     // Once the device can be opened, no reason is left over.
-    if (kind == QLatin1String("missing"))
+    if (kind == QLatin1String("missing") || kind == QLatin1String("file"))
         return;
     holder.reset();
     QVERIFY2(port.open(), qPrintable(port.lastError()));

@@ -72,12 +72,14 @@ inline bool letOthersRead(const QString& dir) {
                                           QFileDevice::ExeOther);
 }
 
-// While it lives, the process acts as nobody (its effective ids).
+// While it lives, the process acts as nobody (its effective ids); with a group, as nobody in a
+// session that has only that group, not nobody's own.
 class AsNobody {
 public:
-    AsNobody() {
+    explicit AsNobody(const char* sessionGroup = nullptr) {
         const Ids ids = nobody();
-        m_ok = ids.found && ::setegid(ids.gid) == 0 && ::seteuid(ids.uid) == 0;
+        const gid_t gid = sessionGroup != nullptr ? groupId(sessionGroup) : ids.gid;
+        m_ok = ids.found && gid != gid_t(-1) && ::setegid(gid) == 0 && ::seteuid(ids.uid) == 0;
     }
     ~AsNobody() {
         if (::seteuid(0) != 0 || ::setegid(0) != 0)

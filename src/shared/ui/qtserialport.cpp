@@ -60,7 +60,7 @@ bool QtSerialPort::open() {
     const QString device = deviceName();
     if (m_port.isOpen()) {
         m_lastError = QStringLiteral("port already open");
-        m_openFailure = PortFailure::diagnose(device, true, m_lastError);
+        m_openFailure = PortFailure::diagnose(device, true);
         return false;
     }
     // The port's lock is taken by the path it is given: two names of one device (a symlink such
@@ -74,9 +74,8 @@ bool QtSerialPort::open() {
                                   : device + QStringLiteral(" (") + resolved + QLatin1Char(')');
         m_lastError = named + QStringLiteral(": cannot open: ") + m_port.errorString();
         // A held lock and a device opened for exclusive use are both refused as a permission.
-        m_openFailure = PortFailure::diagnose(
-            device, error == QSerialPort::PermissionError || error == QSerialPort::OpenError,
-            m_port.errorString());
+        m_openFailure = PortFailure::diagnose(device, error == QSerialPort::PermissionError ||
+                                                          error == QSerialPort::OpenError);
         return false;
     }
     // The last failure's reason is about this device as it is now.
