@@ -3,6 +3,7 @@
 #include "baxwin/baxmessages.h"
 #include "baxwin/paramtransfer.h"
 #include "baxwin/parcoding.h"
+#include "shared/portfailure.h"
 #include "shared/serialport.h"
 
 ParamLink::ParamLink(SerialPortService& port, LinkTimer& replyTimer)
@@ -87,8 +88,7 @@ void ParamLink::receiveText(const QString& data) {
     m_link.receiveText(data);
 }
 
-void ParamLink::showFailure(const QString& key, ParRequest request) {
-    QString text = BaxMsg::text(key);
+void ParamLink::showFailure(QString text, ParRequest request) {
     if (m_transfer != nullptr) {
         const QString where = m_transfer->stopContext(request);
         if (!where.isEmpty())
@@ -101,7 +101,7 @@ bool ParamLink::checkReplyError(const QString& line) {
     const QString key = ParCoding::errorReplyKey(line);
     if (key.isEmpty())
         return true;
-    showFailure(key, m_answered);
+    showFailure(BaxMsg::text(key), m_answered);
     return false;
 }
 
@@ -216,7 +216,10 @@ void ParamLink::onReplyTimer() {
 }
 
 void ParamLink::replyTimeout() {
-    showFailure(QStringLiteral("Mes006"), m_pending);
+    // A port that could not be opened says why, after the message.
+    showFailure(
+        PortFailure::withReason(BaxMsg::text(QStringLiteral("Mes006")), m_port.openFailure()),
+        m_pending);
     // A late reply dispatched while the message was open has ended its own exchange.
     if (m_transfer != nullptr) {
         if (m_pending == ParRequest::Flash)

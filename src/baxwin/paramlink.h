@@ -82,7 +82,7 @@ private:
 
     void send(ParRequest request, const QString& text, int intervalMs);
     // A failure's message: its text, then where the sequence stopped.
-    void showFailure(const QString& key, ParRequest request);
+    void showFailure(QString text, ParRequest request);
     void clearPending(bool bUpOpen) override;
     void setMainWindowEnabled(bool bEnabled) override;
     void putMsg(const QString& sMsg, bool bDir) override;

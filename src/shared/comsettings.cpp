@@ -171,6 +171,7 @@ void SerialSettings::probePorts() {
     for (int n = 1; n <= ComCode::PortCount; ++n) {
         m_port->setCommPort(n);
         const bool opened = m_port->open();
+        m_portFailure[static_cast<size_t>(n)] = opened ? PortOpenFailure() : m_port->openFailure();
         m_port->close();
         m_portUsable[static_cast<size_t>(n)] = opened;
     }
@@ -187,6 +188,12 @@ void SerialSettings::applySettings() {
 bool SerialSettings::isPortUsable(qint16 iPort) const {
     const qint16 n = iPort == 0 ? m_settings.port : iPort;
     return n >= 1 && n <= ComCode::PortCount && m_portUsable[static_cast<size_t>(n)];
+}
+
+PortOpenFailure SerialSettings::portFailure(qint16 n) const {
+    if (n < 1 || n > ComCode::PortCount)
+        return {};
+    return m_portFailure[static_cast<size_t>(n)];
 }
 
 bool SerialSettings::setComSettings(const ComSettings& settings, QString* reason) {

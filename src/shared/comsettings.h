@@ -65,6 +65,8 @@ public:
     void applySettings();
     // iPort 0 asks about the configured port.
     bool isPortUsable(qint16 iPort) const;
+    // Why port n (1..8) could not be opened at the last probe; none for a usable port.
+    PortOpenFailure portFailure(qint16 n) const;
     ComSettings getComSettings() const { return m_settings; }
     // Stores the record and writes com.cfg; the caller applies it afterwards. False with the
     // system's reason when com.cfg could not be written: the record holds for this run only.
@@ -77,5 +79,6 @@ private:
     SerialPortService* m_port = nullptr;
     ComSettings m_settings;
     std::array<bool, ComCode::PortCount + 1> m_portUsable{};
+    std::array<PortOpenFailure, ComCode::PortCount + 1> m_portFailure{};
     QString m_code = ComCode::DefaultCode;
 };

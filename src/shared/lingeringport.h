@@ -28,6 +28,7 @@ public:
     void setReceiveNotifications(bool on) override { m_device->setReceiveNotifications(on); }
     void setReceiveHandler(std::function<void()> handler) override;
     QString lastError() const override { return m_device->lastError(); }
+    PortOpenFailure openFailure() const override { return m_device->openFailure(); }
 
     // The device itself is open (in use, or closed but not yet released).
     bool deviceOpen() const { return m_device->isOpen(); }

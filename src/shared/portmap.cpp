@@ -3,6 +3,7 @@
 #include "shared/apppaths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -59,6 +60,15 @@ QString devicePath(int n) {
     readInto(AppPaths::configReadPath(QStringLiteral("ports.cfg")), &map);
     readInto(qEnvironmentVariable(OverrideVariable), &map);
     return map.value(n, defaultDevice(n));
+}
+
+QString resolvedDevice(const QString& device) {
+#ifdef Q_OS_WIN
+    return device;
+#else
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() ? device : canonical;
+#endif
 }
 
 } // namespace PortMap

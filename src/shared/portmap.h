@@ -19,5 +19,9 @@ QString defaultDevice(int n);
 QMap<int, QString> parsePortMap(const QString& text);
 // Reads the files again at every call, so an edited map takes effect at the next opening.
 QString devicePath(int n);
+// The device a name stands for, symlinks followed (/dev/serial/by-id/... is /dev/ttyUSB0), so
+// that two names of one device lock and open the one device. A name that does not lead to an
+// existing file stays as it is.
+QString resolvedDevice(const QString& device);
 
 } // namespace PortMap

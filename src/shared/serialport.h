@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/portfailure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -28,4 +30,6 @@ public:
     virtual void setReceiveHandler(std::function<void()> handler) = 0;
     // The system's reason for the last failure, for logs and tools.
     virtual QString lastError() const = 0;
+    // Why the last opening failed, for the operator; none after a successful opening.
+    virtual PortOpenFailure openFailure() const { return {}; }
 };

@@ -11,6 +11,7 @@
 #include "shared/lingeringport.h"
 #include "shared/messagebox.h"
 #include "shared/numbers.h"
+#include "shared/portfailure.h"
 #include "shared/portmap.h"
 #include "shared/savefile.h"
 #include "shared/ui/qtlinktimer.h"
@@ -96,9 +97,10 @@ const char* const kHelp =
     "  --flash-timeout MS  Wait MS ms for the flash store's reply (default 10000).\n"
     "\n"
     "Exit status: 0 on success; 1 with the message text on an error reply, a missing reply,\n"
-    "a bad file or wrong arguments; for diff 0 when every value is equal and 3 when some\n"
-    "differ. Values are equal when their texts are, or when both are numbers of the same\n"
-    "value (010 and 10).\n";
+    "a bad file or wrong arguments, and at once, the first line naming why, when the port\n"
+    "cannot be opened at all (no such device, no permission, in use); for diff 0 when every\n"
+    "value is equal and 3 when some differ. Values are equal when their texts are, or when\n"
+    "both are numbers of the same value (010 and 10).\n";
 
 int usage(const QString& problem) {
     err() << "baxwin-cli: " << problem << Qt::endl
@@ -253,6 +255,15 @@ int run(const QStringList& args) {
     ParamLink link(port, linkTimer);
     link.setIntervals(o.timeoutMs, o.flashTimeoutMs);
     QObject::connect(&replyTimer, &QTimer::timeout, [&link] { link.onReplyTimer(); });
+    // A port that cannot be opened at all is said at once, why first, instead of after a reply
+    // time-out; then the missing reply's message, as the window shows it.
+    if (!port.open()) {
+        err() << "baxwin-cli: " << PortFailure::reasonText(device.openFailure()) << Qt::endl;
+        BaxMsg::show(QStringLiteral("Mes006"), MsgIcon::Critical);
+        err() << "baxwin-cli: " << device.lastError() << Qt::endl;
+        return 1;
+    }
+    port.close();
 
     ParamTransfer transfer(link, defs);
     TransferWaiter driver;

@@ -16,6 +16,7 @@
 #include "shared/linesplitter.h"
 #include "shared/lingeringport.h"
 #include "shared/numbers.h"
+#include "shared/portfailure.h"
 #include "shared/portmap.h"
 #include "shared/savefile.h"
 #include "shared/ui/qtlinktimer.h"
@@ -360,6 +361,14 @@ public:
         term.loop = nullptr;
     }
     QString portError() const { return m_port.lastError(); }
+    // Opens the port and lets it go again (the next request finds it still held).
+    bool portOpens() {
+        if (!m_chain.open())
+            return false;
+        m_chain.close();
+        return true;
+    }
+    PortOpenFailure openFailure() const { return m_port.openFailure(); }
 
     Terminal term;
 
@@ -440,7 +449,8 @@ const char* helpText() {
            "Exit status of the controller commands:\n"
            "   0  done (the completion message was printed; with --verify: verified)\n"
            "   3  download --verify: a step read back differs (it is printed, both texts)\n"
-           "   4  no reply from the controller\n"
+           "   4  no reply from the controller, or the port cannot be opened at all (said at\n"
+           "      once, the first line naming why: no such device, no permission, in use)\n"
            "   7..16  the controller answered with an error (\"!0\" .. \"!8\", other)\n"
            "  18, 20  FILE is not a valid program (as for 'check')\n"
            "   1  an upload ended by an unexpected line or a line that could not be read\n"
@@ -518,6 +528,14 @@ int run(const QStringList& args) {
     s.setPort(portNo);
     s.term.channel = o.channel == 0 ? 1 : o.channel;
     KorvelProtocol& p = s.protocol();
+    // A port that cannot be opened at all is said at once, why first, instead of after a reply
+    // time-out; then the missing reply's message and status, as the window shows them.
+    if (!s.portOpens()) {
+        err(QStringLiteral("korvel-cli: %1\n").arg(PortFailure::reasonText(s.openFailure())));
+        s.term.showMessage(Msg::NoReply);
+        err(QStringLiteral("korvel-cli: %1\n").arg(s.portError()));
+        return finish(o, s, Msg::NoReply);
+    }
 
     if (o.command == QLatin1String("check-connection")) {
         s.open(false);

@@ -2,6 +2,7 @@
 
 #include "korvel/controller/channelbox.h"
 #include "korvel/controller/trafficlog.h"
+#include "korvel/controller/trafficlogview.h"
 #include "korvel/model/programdoc.h"
 #include "korvel/shell/filedialogs.h"
 #include "korvel/shell/messages.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,7 +29,9 @@ dlgDown::dlgDown(KorvelProtocol* protocol, QWidget* parent)
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setTextVisible(false);
-    m_lstDbg = new QListWidget(this);
+    // A view that paints the kept lines in view: a list widget laid all its items out again at
+    // every change, so each download in an open dialog took longer than the one before.
+    m_lstDbg = new TrafficLogView(&m_log, this);
     m_lstDbg->setObjectName(QStringLiteral("lstDbg"));
 
     m_cmdTx = makeButton(QString::fromUtf8("ﾀﾞｳﾝﾛｰﾄﾞ"), QStringLiteral("cmdTx"),
@@ -129,27 +131,19 @@ void dlgDown::setProgressbar(int iNum) {
 }
 
 void dlgDown::putMsg(const QString& sMsg, bool bDir) {
-    if (m_bNewLine && !bDir) {
-        m_bNewLine = false;
-        m_lstDbg->addItem(QString());
-    }
-    const QString text = trafficText(sMsg);
-    const int count = m_lstDbg->count();
-    QListWidgetItem* last = count > 0 ? m_lstDbg->item(count - 1) : nullptr;
-    const QString lastText = last ? last->text() : QString();
-    const QChar mark = bDir ? QLatin1Char('<') : QLatin1Char('>');
-    if (last && lastText.startsWith(mark))
-        last->setText(lastText + text);
-    else
-        m_lstDbg->addItem(mark + text);
-    m_lstDbg->setCurrentRow(m_lstDbg->count() - 1);
-    m_lstDbg->scrollToItem(m_lstDbg->item(m_lstDbg->count() - 1));
-    m_lstDbg->clearSelection();
+    m_log.putMsg(sMsg, bDir);
+    // The last line comes into view.
+    m_lstDbg->showEnd();
     updateSaveLog();
 }
 
+void dlgDown::setLogLimit(int lines) {
+    m_log.setLimit(lines);
+    m_lstDbg->showEnd();
+}
+
 void dlgDown::updateSaveLog() {
-    m_cmdSaveLog->setEnabled(!m_busy && m_lstDbg->count() > 0);
+    m_cmdSaveLog->setEnabled(!m_busy && !m_log.lines().isEmpty());
 }
 
 bool& dlgDown::verifyChoice() {
@@ -158,7 +152,7 @@ bool& dlgDown::verifyChoice() {
 }
 
 void dlgDown::cmdSaveLog_Click() {
-    if (m_busy || m_lstDbg->count() == 0)
+    if (m_busy || m_log.lines().isEmpty())
         return;
     QtProgramFileDialogs own(this);
     ProgramFileDialogs& dialogs = m_dialogs ? *m_dialogs : own;
@@ -168,21 +162,15 @@ void dlgDown::cmdSaveLog_Click() {
     if (path.isEmpty())
         return;
     SerialPortService* port = m_protocol->link()->port();
-    const QString header =
-        trafficLogHeader(QDateTime::currentDateTime(), port->commPort(),
-                         PortMap::devicePath(port->commPort()), port->settings());
+    QString header = trafficLogHeader(QDateTime::currentDateTime(), port->commPort(),
+                                      PortMap::devicePath(port->commPort()), port->settings());
+    if (m_log.dropped() > 0)
+        header += QStringLiteral("  ") + trafficLogDroppedNote(m_log.dropped());
     QString why;
-    if (!writeTrafficLog(path, header, logLines(), &why))
+    if (!writeTrafficLog(path, header, m_log.lines(), &why))
         showKeyedMessage(MsgKey::LogNotSaved, QString(), MsgIcon::Critical,
                          QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') +
                              why);
-}
-
-QStringList dlgDown::logLines() const {
-    QStringList lines;
-    for (int i = 0; i < m_lstDbg->count(); ++i)
-        lines << m_lstDbg->item(i)->text();
-    return lines;
 }
 
 void dlgDown::cmdTx_Click() {
@@ -203,7 +191,8 @@ void dlgDown::closeEvent(QCloseEvent* event) {
     link->setDownOpen(false);
     link->endExchange();
     link->setDownloadLog(nullptr);
-    m_lstDbg->clear();
+    m_log.clear();
+    m_lstDbg->reset();
     updateSaveLog();
     event->accept();
     QDialog::done(QDialog::Rejected);

@@ -2,12 +2,13 @@
 
 #include "korvel/controller/channeldialog.h"
 #include "korvel/controller/protocol.h"
+#include "korvel/controller/trafficlog.h"
 
 class ProgramDoc;
 class ProgramFileDialogs;
 class QCheckBox;
 class QComboBox;
-class QListWidget;
+class TrafficLogView;
 class QProgressBar;
 class QPushButton;
 
@@ -29,17 +30,22 @@ public:
     void setProgressbar(int iNum) override;
     // TrafficLog
     void putMsg(const QString& sMsg, bool bDir) override;
-    void setNewLine() override { m_bNewLine = true; }
+    void setNewLine() override { m_log.setNewLine(); }
 
     QComboBox* comboCh() const { return channelBox(); }
     QProgressBar* progressBar() const { return m_progressBar; }
-    QListWidget* lstDbg() const { return m_lstDbg; }
+    // The communication log as shown, the newest line at the bottom.
+    TrafficLogView* lstDbg() const { return m_lstDbg; }
     QPushButton* cmdTx() const { return m_cmdTx; }
     QCheckBox* chkVerify() const { return m_chkVerify; }
     QPushButton* cmdSaveLog() const { return m_cmdSaveLog; }
     // The file dialog of Save log; tests put a scripted one in place.
     void setFileDialogs(ProgramFileDialogs* dialogs) { m_dialogs = dialogs; }
-    QStringList logLines() const;
+    // The lines the log keeps, and how many older ones it has dropped to keep within its limit
+    // (TrafficLogLines::DefaultLimit; tests set a small one).
+    const QStringList& logLines() const { return m_log.lines(); }
+    qint64 droppedLogLines() const { return m_log.dropped(); }
+    void setLogLimit(int lines);
 
     void cmdTx_Click();
     void cmdStop_Click();
@@ -59,10 +65,10 @@ private:
     ProgramFileDialogs* m_dialogs = nullptr;
     bool m_busy = false;
     QString m_windowCaption;
-    bool m_bNewLine = false;
+    TrafficLogLines m_log;
 
     QProgressBar* m_progressBar;
-    QListWidget* m_lstDbg;
+    TrafficLogView* m_lstDbg;
     QPushButton* m_cmdTx;
     QCheckBox* m_chkVerify;
     QPushButton* m_cmdSaveLog;

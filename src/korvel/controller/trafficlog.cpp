@@ -1,5 +1,6 @@
 #include "korvel/controller/trafficlog.h"
 
+#include "shared/inifile.h"
 #include "shared/savefile.h"
 
 QString trafficText(const QString& sMsg) {
@@ -21,20 +22,48 @@ QString trafficText(const QString& sMsg) {
 void TrafficLogLines::putMsg(const QString& sMsg, bool bDir) {
     if (m_bNewLine && !bDir) {
         m_bNewLine = false;
-        m_lines << QString();
+        addLine(QString());
     }
     const QString text = trafficText(sMsg);
     const QChar mark = bDir ? QLatin1Char('<') : QLatin1Char('>');
     if (!m_lines.isEmpty() && m_lines.last().startsWith(mark))
         m_lines.last() += text;
     else
-        m_lines << mark + text;
+        addLine(mark + text);
+}
+
+void TrafficLogLines::addLine(const QString& line) {
+    m_lines << line;
+    // Dropping the first line of a QList costs no copy of the rest.
+    while (m_lines.size() > m_limit) {
+        m_lines.removeFirst();
+        ++m_dropped;
+    }
+}
+
+void TrafficLogLines::setLimit(int lines) {
+    m_limit = qMax(1, lines);
+    while (m_lines.size() > m_limit) {
+        m_lines.removeFirst();
+        ++m_dropped;
+    }
+}
+
+void TrafficLogLines::clear() {
+    m_lines.clear();
+    m_dropped = 0;
 }
 
 QString trafficLogHeader(const QDateTime& when, int commPort, const QString& device,
                          const QString& settings) {
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
            QStringLiteral("  COM%1 (%2)  ").arg(commPort).arg(device) + settings;
+}
+
+QString trafficLogDroppedNote(qint64 dropped) {
+    return langFile()
+        .GetINIStr(QStringLiteral("dlgDown"), QStringLiteral("Mes004"))
+        .arg(QString::number(dropped));
 }
 
 bool writeTrafficLog(const QString& path, const QString& header, const QStringList& lines,

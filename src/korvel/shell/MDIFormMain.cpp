@@ -137,7 +137,7 @@ MDIFormMain::MDIFormMain(QWidget* parent)
     // The link reaches the port through LingeringPort: a chain of requests keeps the device.
     m_chainPort = std::make_unique<LingeringPort>(m_MSComm);
     m_link = std::make_unique<SerialLink>(m_chainPort.get(), m_replyTimer.get(), m_crLfTimer.get());
-    m_messenger = std::make_unique<KorvelLinkMessenger>();
+    m_messenger = std::make_unique<KorvelLinkMessenger>(m_chainPort.get());
     m_gate = std::make_unique<Gate>(this);
     m_link->setMessenger(m_messenger.get());
     m_link->setWindowGate(m_gate.get());

@@ -2,6 +2,7 @@
 
 #include "shared/inifile.h"
 #include "shared/messagebox.h"
+#include "shared/portfailure.h"
 #include "shared/portmap.h"
 #include "shared/ui/captions.h"
 
@@ -44,9 +45,6 @@ dlgComSetup::dlgComSetup(SerialSettings& com, QWidget* parent, const QString& wi
     QGroupBox* fraStop =
         makeGroup(QStringLiteral("fraStop"), QStringLiteral("Cap008"), &m_grpStop, &m_optStop,
                   {QStringLiteral("1"), QStringLiteral("2")}, {}, &ComSettings::stopBits, 2);
-
-    for (int n = 1; n <= ComCode::PortCount; ++n)
-        m_optPort[n]->setToolTip(portToolTip(n));
 
     m_comReset = new QPushButton(QStringLiteral("規定値へ戻す"), this);
     m_comReset->setObjectName(QStringLiteral("comReset"));
@@ -121,8 +119,17 @@ void dlgComSetup::loadSettings() {
     m_work.port = 0;
     setWindowTitle(langFile().GetINIStr(Section, QStringLiteral("Title001")));
     CaptionSet(this, Section);
-    for (int n = 1; n <= ComCode::PortCount; ++n)
-        m_optPort[n]->setEnabled(m_com.isPortUsable(static_cast<qint16>(n)));
+    for (int n = 1; n <= ComCode::PortCount; ++n) {
+        const bool usable = m_com.isPortUsable(static_cast<qint16>(n));
+        m_optPort[n]->setEnabled(usable);
+        // A greyed-out port says why it could not be opened.
+        QString tip = portToolTip(n);
+        const QString why =
+            usable ? QString() : PortFailure::reasonText(m_com.portFailure(static_cast<qint16>(n)));
+        if (!why.isEmpty())
+            tip += QLatin1Char('\n') + why;
+        m_optPort[n]->setToolTip(tip);
+    }
     const ComSettings current = m_com.getComSettings();
     // A group left without a selection keeps none; exclusivity would forbid unchecking.
     m_grpPort->setExclusive(false);

@@ -1,5 +1,6 @@
 #include "shared/ui/qtserialport.h"
 
+#include "shared/portfailure.h"
 #include "shared/portmap.h"
 
 #include <QFileInfo>
@@ -56,17 +57,30 @@ void QtSerialPort::applyLineParameters() {
 }
 
 bool QtSerialPort::open() {
+    const QString device = deviceName();
     if (m_port.isOpen()) {
         m_lastError = QStringLiteral("port already open");
+        m_openFailure = PortFailure::diagnose(device, true);
         return false;
     }
-    m_port.setPortName(deviceName());
+    // The port's lock is taken by the path it is given: two names of one device (a symlink such
+    // as /dev/serial/by-id/...) must lock the one device, not a name each.
+    const QString resolved = PortMap::resolvedDevice(device);
+    m_port.setPortName(resolved);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_lastError = deviceName() + QStringLiteral(": cannot open: ") + m_port.errorString();
+        const QSerialPort::SerialPortError error = m_port.error();
+        const QString named = resolved == device
+                                  ? device
+                                  : device + QStringLiteral(" (") + resolved + QLatin1Char(')');
+        m_lastError = named + QStringLiteral(": cannot open: ") + m_port.errorString();
+        // A held lock and a device opened for exclusive use are both refused as a permission.
+        m_openFailure = PortFailure::diagnose(device, error == QSerialPort::PermissionError ||
+                                                          error == QSerialPort::OpenError);
         return false;
     }
     // The last failure's reason is about this device as it is now.
     m_lastError.clear();
+    m_openFailure = PortOpenFailure();
     applyLineParameters();
     // A port that was closed has received nothing: drop what the device kept meanwhile.
     m_port.clear(QSerialPort::AllDirections);

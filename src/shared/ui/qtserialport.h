@@ -27,6 +27,7 @@ public:
         m_handler = std::move(handler);
     }
     QString lastError() const override { return m_lastError; }
+    PortOpenFailure openFailure() const override { return m_openFailure; }
 
     // The device behind the selected port.
     QString deviceName() const;
@@ -43,4 +44,5 @@ private:
     bool m_notify = false;
     std::function<void()> m_handler;
     QString m_lastError;
+    PortOpenFailure m_openFailure;
 };

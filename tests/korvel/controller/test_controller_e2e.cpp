@@ -2,6 +2,7 @@
 #include "korvel/controller/dlgDown.h"
 #include "korvel/controller/dlgExe.h"
 #include "korvel/controller/dlgUP.h"
+#include "korvel/controller/trafficlogview.h"
 #include "korvel/model/FrmProg.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -266,6 +266,7 @@ private Q_SLOTS:
     void verifyAfterDownload_data();
     void verifyAfterDownload();
     void saveLog();
+    void boundedLog();
 };
 
 void TestControllerE2E::initTestCase() {
@@ -744,6 +745,58 @@ void TestControllerE2E::saveLog() {
     QCOMPARE(failed[0], infoText("Mes058"));
     QVERIFY(failed[1].endsWith(QStringLiteral("traffic.log")));
     QVERIFY(!failed[2].isEmpty());
+}
+
+// Downloads in one open dialog whose log keeps only its last lines: the view shows what the log
+// keeps, and Save log writes it after a header that says how many older lines were dropped.
+void TestControllerE2E::boundedLog() {
+    Rig r(2, {});
+    r.programWindow(programFor(2).mid(0, 2));
+    LogDialog files;
+    const QStringList tail{QStringLiteral(">PGWRT:[CR][LF]"), QStringLiteral("<OK[CR][LF]"),
+                           QString(), QStringLiteral(">REMOTE:[CR][LF]"),
+                           QStringLiteral("<OK[CR][LF]")};
+    QList<QStringList> kept;
+    QList<qint64> dropped;
+    QList<QStringList> shown;
+    ModalScript<dlgDown> script([&](dlgDown* d) {
+        d->setFileDialogs(&files);
+        d->chkVerify()->setChecked(false);
+        d->setLogLimit(5);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
+        for (int i = 0; i < 2; ++i) {
+            r.messages.texts.clear();
+            QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(downIdle(d) && !r.messages.texts.isEmpty(), LongWait);
+            kept << d->logLines();
+            dropped << d->droppedLogLines();
+            shown << d->lstDbg()->visibleLines();
+            files.answer = r.dir.file(QStringLiteral("traffic%1.log").arg(i + 1));
+            QTest::mouseClick(d->cmdSaveLog(), Qt::LeftButton);
+        }
+        QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
+    });
+    r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
+    QVERIFY(script.ran());
+    QCOMPARE(r.messages.texts, QStringList{codeText(Msg::DownloadDone)});
+    // The channel query and the first download make 17 lines, the second 15 more.
+    QCOMPARE(kept, (QList<QStringList>{tail, tail}));
+    QCOMPARE(dropped, (QList<qint64>{12, 27}));
+    QCOMPARE(shown, (QList<QStringList>{tail, tail}));
+    for (int i = 0; i < 2; ++i) {
+        QFile f(r.dir.file(QStringLiteral("traffic%1.log").arg(i + 1)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 1 + tail.size() + 1);
+        static const QRegularExpression header(QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  COM1 \\(.+\\)  9600,N,8,1  (.+)$"));
+        const QRegularExpressionMatch m = header.match(lines[0]);
+        QVERIFY2(m.hasMatch(), qPrintable(lines[0]));
+        QCOMPARE(m.captured(1), langFile()
+                                    .GetINIStr(QStringLiteral("dlgDown"), QStringLiteral("Mes004"))
+                                    .arg(dropped[i]));
+        QCOMPARE(lines.mid(1, tail.size()), tail);
+    }
 }
 
 QTEST_MAIN(TestControllerE2E)

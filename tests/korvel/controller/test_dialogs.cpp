@@ -2,6 +2,7 @@
 #include "korvel/controller/dlgExe.h"
 #include "korvel/controller/dlgUP.h"
 #include "korvel/controller/trafficlog.h"
+#include "korvel/controller/trafficlogview.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
 #include "korvel/model/runconfig.h"
@@ -16,9 +17,9 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void cleanup();
     void trafficLog_data();
     void trafficLog();
+    void trafficLogKeepsItsLastLines();
+    void trafficLogViewShowsTheEnd();
     void downOpening();
     void downComWait_data();
     void downComWait();
@@ -150,7 +153,63 @@ void TestDialogs::trafficLog() {
     dlgDown dialog(m_p.get());
     feed(dialog, calls);
     QCOMPARE(dialog.logLines(), lines);
-    QVERIFY(dialog.lstDbg()->selectedItems().isEmpty());
+}
+
+// A log at its limit drops its oldest lines, the view the same ones as the log, and counts them;
+// a lower limit drops at once.
+void TestDialogs::trafficLogKeepsItsLastLines() {
+    QStringList calls;
+    for (int i = 1; i <= 5; ++i)
+        calls << QStringLiteral("> W:%1\r\n").arg(i) << QStringLiteral("< O")
+              << QStringLiteral("< K\r\n") << QStringLiteral("|");
+    TrafficLogLines all;
+    feed(all, calls);
+    QCOMPARE(all.lines().size(), 14); // five exchanges, four blank lines between them
+    dlgDown d(m_p.get());
+    d.setLogLimit(4);
+    feed(d, calls);
+    QCOMPARE(d.logLines(), all.lines().mid(10));
+    QCOMPARE(d.droppedLogLines(), 10);
+    d.setLogLimit(1);
+    QCOMPARE(d.logLines(), QStringList{QStringLiteral("<OK[CR][LF]")});
+    QCOMPARE(d.droppedLogLines(), 13);
+    // The next exchange goes on from the kept line.
+    feed(d, {QStringLiteral("> ?:\r\n")});
+    QCOMPARE(d.logLines(), QStringList{QStringLiteral(">?:[CR][LF]")});
+    QCOMPARE(d.droppedLogLines(), 15);
+}
+
+// The view shows the log's last lines, the newest at the bottom, as the log grows and drops its
+// oldest lines; one scrolled back up comes down again with the next text; a long line can be
+// scrolled to.
+void TestDialogs::trafficLogViewShowsTheEnd() {
+    TrafficLogLines log(50);
+    TrafficLogView view(&log);
+    view.resize(300, 12 * view.fontMetrics().lineSpacing());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.visibleLines().isEmpty());
+    for (int i = 1; i <= 40; ++i) {
+        log.putMsg(QStringLiteral("W:%1\r\n").arg(i), false);
+        log.putMsg(QStringLiteral("OK\r\n"), true);
+        log.setNewLine();
+        view.showEnd();
+        const QStringList shown = view.visibleLines();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown, log.lines().mid(log.lines().size() - shown.size()));
+        if (i == 20)
+            view.verticalScrollBar()->setValue(0);
+    }
+    QVERIFY(log.dropped() > 0);
+    QVERIFY(view.visibleLines().size() >= 10);
+    QCOMPARE(view.visibleLines().last(), QStringLiteral("<OK[CR][LF]"));
+    log.putMsg(QString(200, QLatin1Char('x')), false);
+    view.showEnd();
+    QVERIFY(view.horizontalScrollBar()->maximum() > 0);
+    log.clear();
+    view.reset();
+    QVERIFY(view.visibleLines().isEmpty());
+    QCOMPARE(view.verticalScrollBar()->maximum(), 0);
 }
 
 void TestDialogs::downOpening() {

@@ -45,8 +45,8 @@ QList<Keys> inventory() {
         {"FrmCmd", {title}},
         {"dlgData", QStringList{title} + range("Cap", 1, 3) + range("Mes", 1, 6)},
         {"FrmProg", range("Mes", 1, 6)},
-        {"dlgComSetup", QStringList{title} + range("Cap", 1, 11)},
-        {"dlgDown", QStringList{title} + range("Cap", 1, 6) + range("Mes", 1, 3)},
+        {"dlgComSetup", QStringList{title} + range("Cap", 1, 11) + range("Mes", 1, 7)},
+        {"dlgDown", QStringList{title} + range("Cap", 1, 6) + range("Mes", 1, 4)},
         {"dlgUP", QStringList{title} + range("Cap", 1, 4)},
         {"dlgExe", QStringList{title} + range("Cap", 1, 4)},
         {"WaitLabel", range("Mes", 1, 2)},
@@ -193,15 +193,23 @@ void TestLanguageFiles::placeholdersPresent_data() {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
-    // Texts that the programs complete with a number or a text in place of %1.
-    const QList<QPair<const char*, const char*>> texts = {{"frmBaxwin", "Mes007"},
-                                                          {"frmBaxwin", "Mes008"},
-                                                          {"frmBaxwin", "Mes009"},
-                                                          {"frmFind", "Mes001"}};
+    QTest::addColumn<int>("places");
+    // Texts that the programs complete with numbers or texts in place of %1, %2, ...
+    struct Text {
+        const char* section;
+        const char* key;
+        int places;
+    };
+    const QList<Text> texts = {
+        {"frmBaxwin", "Mes007", 1},   {"frmBaxwin", "Mes008", 1},   {"frmBaxwin", "Mes009", 1},
+        {"frmFind", "Mes001", 1},     {"dlgDown", "Mes004", 1},     {"dlgComSetup", "Mes001", 1},
+        {"dlgComSetup", "Mes002", 3}, {"dlgComSetup", "Mes003", 3}, {"dlgComSetup", "Mes004", 3},
+        {"dlgComSetup", "Mes005", 1}, {"dlgComSetup", "Mes006", 3}, {"dlgComSetup", "Mes007", 1}};
     for (int language : {0, 1}) {
-        for (const auto& t : texts)
-            QTest::addRow("LANG%d %s %s", language, t.first, t.second)
-                << language << QString::fromLatin1(t.first) << QString::fromLatin1(t.second);
+        for (const Text& t : texts)
+            QTest::addRow("LANG%d %s %s", language, t.section, t.key)
+                << language << QString::fromLatin1(t.section) << QString::fromLatin1(t.key)
+                << t.places;
     }
 }
 
@@ -209,11 +217,15 @@ void TestLanguageFiles::placeholdersPresent() {
     QFETCH(int, language);
     QFETCH(QString, section);
     QFETCH(QString, key);
+    QFETCH(int, places);
     clsIniFile ini;
     ini.setINIFile(builtAppDir() + QStringLiteral("/LANG%1.DAT").arg(language));
     const QString text = ini.GetINIStr(section, key);
-    QCOMPARE(text.count(QStringLiteral("%1")), 1);
-    QVERIFY2(!text.contains(QStringLiteral("%2")), qPrintable(text));
+    for (int i = 1; i <= places; ++i)
+        QVERIFY2(text.contains(QLatin1Char('%') + QString::number(i)), qPrintable(text));
+    if (places == 1)
+        QCOMPARE(text.count(QStringLiteral("%1")), 1);
+    QVERIFY2(!text.contains(QLatin1Char('%') + QString::number(places + 1)), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestLanguageFiles)
