@@ -1,5 +1,6 @@
 #include "baxwin/ui/frmbaxwin.h"
 #include "baxwin/ui/frmwait.h"
+#include "baxwin/valuemarks.h"
 #include "shared/inifile.h"
 #include "shared/portmap.h"
 #include "shared/ui/qtmessagepresenter.h"
@@ -94,9 +95,11 @@ void TestUnopenedPort::windowSaysWhy() {
             w.mnuParaCtrl()->trigger();
         }
         QVERIFY(transfer.done());
-        // The question before the read, then the failure.
+        // The question before the read, then the failure: its text, the reason, the request.
+        const QString request = msg("Mes042").arg(ValueMarks::parameterLabel(w.parDefs(), 1));
         QCOMPARE(boxes.texts(),
-                 (QStringList{msg("Mes025"), msg("Mes006") + QStringLiteral("\n\n") + expected}));
+                 (QStringList{msg("Mes025"), msg("Mes006") + QStringLiteral("\n\n") + expected +
+                                                 QStringLiteral("\r\n") + request}));
         setMessagePresenter(nullptr);
     }
     QDir::setCurrent(oldCwd);
