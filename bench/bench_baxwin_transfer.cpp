@@ -10,8 +10,7 @@
 #include "shared/apppaths.h"
 #include "shared/lingeringport.h"
 #include "shared/portmap.h"
-#include "shared/ui/qtlinktimer.h"
-#include "shared/ui/qtserialport.h"
+#include "shared/serial/serialsession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,15 +63,11 @@ int main(int argc, char* argv[]) {
                      ComparedParameters, used);
         return 1;
     }
-    QtSerialPort device;
-    LingeringPort port(&device);
-    port.setCommPort(1);
-    port.setSettings(QStringLiteral("38400,N,8,1"));
-    port.setReceiveNotifications(true);
-    QTimer replyTimer;
-    QtLinkTimer timer(&replyTimer);
-    ParamLink link(port, timer);
-    QObject::connect(&replyTimer, &QTimer::timeout, [&link] { link.onReplyTimer(); });
+    SerialSession session;
+    session.port().setCommPort(1);
+    session.port().setSettings(QStringLiteral("38400,N,8,1"));
+    session.port().setReceiveNotifications(true);
+    ParamLink link(session.link());
     // Bytes on the wire, and the program's own share of each exchange: from the arrival of a
     // reply's line end to the next request.
     qint64 bytes = 0;

@@ -12,8 +12,8 @@
 #include "shared/linesplitter.h"
 #include "shared/lingeringport.h"
 #include "shared/portmap.h"
-#include "shared/ui/qtlinktimer.h"
-#include "shared/ui/qtserialport.h"
+#include "shared/serial/qtlinktimer.h"
+#include "shared/serial/qtserialport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -250,8 +250,7 @@ struct Rig {
     // What the dialog does when it opens, then its channel query.
     void open(bool bUpload) {
         link.wakeController();
-        link.setUpOpen(bUpload);
-        link.setRxState(LineSplitter::Armed);
+        link.beginDialog(bUpload ? LinkDialog::Upload : LinkDialog::Download);
         run([this, bUpload] {
             if (bUpload)
                 protocol.sendChInfUp(1);

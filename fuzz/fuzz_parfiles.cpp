@@ -128,8 +128,14 @@ void fuzzParameterFile(const QByteArray& input, const ParDefs& defs) {
     const bool read = MdlFile::readParFile(scratch("params.txt"), first);
 
     ParValueTable editor = filled(before);
-    const bool editorRead = MdlFile::loadParFileOrDefaults(scratch("params.txt"), defs, editor);
+    const bool editorRead = MdlFile::loadParFileOrDefaults(scratch("params.txt"), defs, editor,
+                                                           true) == MdlFile::ParFileResult::Read;
     FUZZ_CHECK(editorRead == read, QString());
+    // A later load of a file without a single line changes nothing.
+    ParValueTable later = filled(before);
+    if (MdlFile::loadParFileOrDefaults(scratch("params.txt"), defs, later, false) ==
+        MdlFile::ParFileResult::Empty)
+        FUZZ_CHECK(later == filled(before), QString());
     if (!read) {
         for (int n = 1; n <= MaxParNo; ++n) {
             for (int a = 1; a <= MaxAxis; ++a)

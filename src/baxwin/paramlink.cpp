@@ -6,17 +6,21 @@
 #include "shared/portfailure.h"
 #include "shared/serialport.h"
 
-ParamLink::ParamLink(SerialPortService& port, LinkTimer& replyTimer)
-    : m_port(port), m_link(&port, &replyTimer, &m_crLfTimer) {
+ParamLink::ParamLink(SerialLink& link) : m_link(link) {
     m_link.setDispatcher(this);
     m_link.setPendingRequests(this);
     m_link.setWindowGate(this);
+    m_link.setReplyTimeoutHandler([this] { replyTimeout(); });
     m_link.setIntervals(DefaultReplyMs, SerialLink::CrLfIntervalMs, DefaultWakeMs);
-    m_port.setReceiveHandler([this] { m_link.onReceive(); });
 }
 
 ParamLink::~ParamLink() {
-    m_port.setReceiveHandler(nullptr);
+    m_link.setDispatcher(nullptr);
+    m_link.setPendingRequests(nullptr);
+    m_link.setWindowGate(nullptr);
+    m_link.setReplyTimeoutHandler(nullptr);
+    if (m_link.trafficLog() == this)
+        m_link.setTrafficLog(nullptr);
 }
 
 void ParamLink::setIntervals(int replyMs, int flashReplyMs) {
@@ -30,9 +34,7 @@ void ParamLink::setWakeDelay(int ms) {
 
 void ParamLink::setTrafficObserver(std::function<void(bool, const QString&)> observer) {
     m_observer = std::move(observer);
-    // The shared link shows its traffic only to an open download log.
-    m_link.setDownloadLog(m_observer ? this : nullptr);
-    m_link.setDownOpen(static_cast<bool>(m_observer));
+    m_link.setTrafficLog(m_observer ? this : nullptr);
 }
 
 void ParamLink::putMsg(const QString& sMsg, bool bDir) {
@@ -78,10 +80,6 @@ void ParamLink::sendParWrite(const QString& text) {
 
 void ParamLink::sendFlashStore() {
     send(ParRequest::Flash, ParCoding::flashStoreText(), m_flashReplyMs);
-}
-
-void ParamLink::onPortReadyRead() {
-    m_link.onReceive();
 }
 
 void ParamLink::receiveText(const QString& data) {
@@ -210,16 +208,11 @@ void ParamLink::clearPending(bool) {
     m_pending = ParRequest::None;
 }
 
-void ParamLink::onReplyTimer() {
-    m_link.setReplyTimer(false);
-    replyTimeout();
-}
-
 void ParamLink::replyTimeout() {
     // A port that could not be opened says why, after the message.
-    showFailure(
-        PortFailure::withReason(BaxMsg::text(QStringLiteral("Mes006")), m_port.openFailure()),
-        m_pending);
+    showFailure(PortFailure::withReason(BaxMsg::text(QStringLiteral("Mes006")),
+                                        m_link.port()->openFailure()),
+                m_pending);
     // A late reply dispatched while the message was open has ended its own exchange.
     if (m_transfer != nullptr) {
         if (m_pending == ParRequest::Flash)

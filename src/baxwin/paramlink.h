@@ -21,7 +21,7 @@ enum class ParRequest {
 
 // Baxwin's side of the serial link: the shared link with its line-end detection never armed
 // (lines end at CR), and Baxwin's own pending request, dispatcher, error check and time-out
-// handling. The owner of the reply timer calls onReplyTimer when it expires.
+// handling, which it registers with the link for as long as it lives.
 class ParamLink : private ReplyDispatcher,
                   private PendingRequests,
                   private WindowGate,
@@ -31,7 +31,7 @@ public:
     static constexpr int DefaultFlashReplyMs = 10000;
     static constexpr int DefaultWakeMs = 100;
 
-    ParamLink(SerialPortService& port, LinkTimer& replyTimer);
+    explicit ParamLink(SerialLink& link);
     ~ParamLink() override;
     ParamLink(const ParamLink&) = delete;
     ParamLink& operator=(const ParamLink&) = delete;
@@ -54,14 +54,11 @@ public:
 
     void sendText(const QString& text);
     void receiveText(const QString& data);
-    // The port's receive notification: reads every waiting character.
-    void onPortReadyRead();
     void dispatchReply(const QString& line) override;
     // True when the line is not an error reply; shows the error's message otherwise.
     bool checkReplyError(const QString& line);
     void endExchange();
-    // The reply timer expired.
-    void onReplyTimer();
+    // The reply timer expired: what the link does on its tick.
     void replyTimeout();
 
     int axisCount() const { return m_axisCount; }
@@ -71,15 +68,6 @@ public:
     ParRequest pending() const { return m_pending; }
 
 private:
-    // The line-end timer of the shared link; nothing starts it here.
-    class IdleTimer : public LinkTimer {
-    public:
-        void start(int) override {}
-        void stop() override {}
-        bool isActive() const override { return false; }
-        int interval() const override { return 0; }
-    };
-
     void send(ParRequest request, const QString& text, int intervalMs);
     // A failure's message: its text, then where the sequence stopped.
     void showFailure(QString text, ParRequest request);
@@ -94,9 +82,7 @@ private:
     void onWriteReply(bool ok);
     void onFlashReply(const QString& line);
 
-    SerialPortService& m_port;
-    IdleTimer m_crLfTimer;
-    SerialLink m_link;
+    SerialLink& m_link;
     ParamTransfer* m_transfer = nullptr;
     std::function<void(bool)> m_enableWindow;
     std::function<void(bool, const QString&)> m_observer;

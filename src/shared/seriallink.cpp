@@ -34,7 +34,7 @@ void SerialLink::setIntervals(int replyMs, int crLfMs, int wakeMs) {
 }
 
 void SerialLink::echo(const QString& text, bool bDir) {
-    if (m_downOpen && m_log)
+    if (m_log)
         m_log->putMsg(text, bDir);
 }
 
@@ -115,7 +115,7 @@ void SerialLink::endExchange() {
     setReplyTimer(false);
     if (m_pending)
         m_pending->clearPending(m_upOpen);
-    if (m_downOpen && m_log)
+    if (m_log)
         m_log->setNewLine();
 }
 
@@ -124,7 +124,7 @@ void SerialLink::replyTimeout() {
         m_pending->timeoutBeforeMessage();
     if (m_messenger)
         m_messenger->showLinkMessage(LinkCodes::NoReply);
-    if (m_downOpen && m_log)
+    if (m_log)
         m_log->setNewLine();
     if (m_pending)
         m_pending->timeoutResetWaiting();
@@ -183,6 +183,24 @@ void SerialLink::onReceive() {
             break;
     }
     m_receiving = false;
+}
+
+void SerialLink::beginDialog(LinkDialog dialog, TrafficLog* log) {
+    stopTimers();
+    if (log != nullptr)
+        m_log = log;
+    if (dialog == LinkDialog::Upload)
+        m_upOpen = true;
+    m_splitter.setRxState(LineSplitter::Armed);
+}
+
+void SerialLink::endDialog(LinkDialog dialog) {
+    // The log closes with its dialog: the end of the exchange starts no new line in it.
+    if (dialog == LinkDialog::Download)
+        m_log = nullptr;
+    endExchange();
+    if (dialog == LinkDialog::Upload)
+        m_upOpen = false;
 }
 
 void SerialLink::onReplyTimer() {

@@ -31,7 +31,8 @@ public:
     virtual void dispatchReply(const QString& line) = 0;
 };
 
-// The download dialog's communication log: every sent text and received chunk while it is open.
+// Sees every sent text and received chunk while it is attached to the link: the download
+// dialog's communication log, a tool's --log, Baxwin's observer.
 class TrafficLog {
 public:
     virtual ~TrafficLog() = default;
@@ -82,11 +83,14 @@ int replyErrorCode(const QString& line);
 // The "MsgBox" key of a link message code ("Mes006" for 4, "Mes009" .. "Mes018" for 7 .. 16).
 QString linkMessageKey(int code);
 
+// The dialogs that take the link while they are open.
+enum class LinkDialog { Download, Upload, Execute };
+
 // The link of one program: one request at a time over a port opened afresh for each request,
 // the receive path with line-end detection, the reply and line-end timers, the echo to the
-// download log and the routing of lines to the protocol layer. Korvel uses all of it; Baxwin
-// leaves the detection unarmed (lines end at CR), sets no log and no upload dispatcher, passes
-// its own reply interval per request, and brings its own time-out handling and error check.
+// traffic log and the routing of lines to the protocol layer. Korvel uses all of it; Baxwin
+// leaves the detection unarmed (lines end at CR), sets no upload dispatcher, passes its own
+// reply interval per request, and brings its own time-out handling and error check.
 class SerialLink {
 public:
     static constexpr int ReplyIntervalMs = 3000;
@@ -104,14 +108,15 @@ public:
     void setPendingRequests(PendingRequests* pending) { m_pending = pending; }
     void setMessenger(LinkMessenger* messenger) { m_messenger = messenger; }
     void setWindowGate(WindowGate* gate) { m_gate = gate; }
-    void setDownloadLog(TrafficLog* log) { m_log = log; }
+    // Every sent text and received chunk goes to the log while one is attached.
+    void setTrafficLog(TrafficLog* log) { m_log = log; }
+    TrafficLog* trafficLog() const { return m_log; }
     // Replaces replyTimeout as the action of the reply timer's tick (Baxwin's own handling).
     void setReplyTimeoutHandler(std::function<void()> handler) {
         m_timeoutHandler = std::move(handler);
     }
     // Tests shorten the waits.
     void setIntervals(int replyMs, int crLfMs, int wakeMs);
-    int replyInterval() const { return m_replyMs; }
 
     SerialPortService* port() const { return m_port; }
 
@@ -130,15 +135,18 @@ public:
     void setCrLfTimer(bool bOn);
     void stopTimers();
 
-    // What the window holding the port and timers forwards.
+    // What the owner of the port and timers forwards.
     void onReceive();
     void onReplyTimer();
     void onCrLfTimer();
 
-    bool downOpen() const { return m_downOpen; }
-    void setDownOpen(bool bOpen) { m_downOpen = bOpen; }
+    // A dialog that talks to the controller takes the link while it is open: the timers stop and
+    // the line-end detection is armed; the upload dialog's replies go to the upload dispatcher,
+    // and a log given sees the traffic. endDialog ends the exchange and gives the link back.
+    void beginDialog(LinkDialog dialog, TrafficLog* log = nullptr);
+    void endDialog(LinkDialog dialog);
+    // The upload dialog is open: its replies go to the upload dispatcher.
     bool upOpen() const { return m_upOpen; }
-    void setUpOpen(bool bOpen) { m_upOpen = bOpen; }
     qint16 rxState() const { return m_splitter.rxState(); }
     void setRxState(qint16 state) { m_splitter.setRxState(state); }
     qint16 lineEnd() const { return m_splitter.lineEnd(); }
@@ -160,7 +168,6 @@ private:
     TrafficLog* m_log = nullptr;
     std::function<void()> m_timeoutHandler;
     LineSplitter m_splitter;
-    bool m_downOpen = false;
     bool m_upOpen = false;
     bool m_receiving = false;
     bool m_receiveAgain = false;

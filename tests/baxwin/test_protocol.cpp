@@ -156,6 +156,8 @@ private:
     RecordingPresenter* m_rec = nullptr;
     FakePort* m_port = nullptr;
     FakeTimer* m_timer = nullptr;
+    FakeTimer* m_crLfTimer = nullptr;
+    SerialLink* m_serial = nullptr;
     ParamLink* m_link = nullptr;
     ParDefs m_defs;
     ParamTransfer* m_transfer = nullptr;
@@ -174,7 +176,10 @@ void TestProtocol::init() {
     m_rec = new RecordingPresenter;
     m_port = new FakePort;
     m_timer = new FakeTimer;
-    m_link = new ParamLink(*m_port, *m_timer);
+    m_crLfTimer = new FakeTimer;
+    m_serial = new SerialLink(m_port, m_timer, m_crLfTimer);
+    m_port->setReceiveHandler([this] { m_serial->onReceive(); });
+    m_link = new ParamLink(*m_serial);
     m_link->setWakeDelay(0);
     m_defs = smallDefs();
     m_transfer = new ParamTransfer(*m_link, m_defs);
@@ -195,6 +200,8 @@ void TestProtocol::cleanup() {
     delete m_transfer;
     delete m_view;
     delete m_link;
+    delete m_serial;
+    delete m_crLfTimer;
     delete m_timer;
     delete m_port;
     delete m_rec;
@@ -402,7 +409,7 @@ void TestProtocol::failures() {
     if (reply.isNull()) {
         QVERIFY(m_timer->running);
         QCOMPARE(m_timer->interval(), 3000);
-        m_link->onReplyTimer();
+        m_serial->onReplyTimer();
     }
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text, lines(QStringList{msg(qPrintable(key))} + where));
@@ -525,7 +532,7 @@ void TestProtocol::flashStoreOtherReplyIsSilent() {
     m_ctl.overrides[QStringLiteral("F:")] = QString();
     m_transfer->cmdROM();
     QCOMPARE(m_timer->interval(), 10000);
-    m_link->onReplyTimer();
+    m_serial->onReplyTimer();
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text, msg("Mes006"));
     QVERIFY(m_view->last.dialogEnabled);
@@ -617,7 +624,7 @@ void TestProtocol::readForACompare() {
     m_transfer->cmdDo();
     run();
     if (!failing.isEmpty())
-        m_link->onReplyTimer();
+        m_serial->onReplyTimer();
     QCOMPARE(m_view->last.title, QStringLiteral("compare"));
     QCOMPARE(kept.received(), failing.isEmpty());
     QCOMPARE(m_view->receivedCount, 0);
@@ -665,7 +672,7 @@ void TestProtocol::flashStoreDisabledWhileWriting() {
     m_port->sent.clear();
     m_transfer->cmdROM(); // refused while a reply is awaited
     QVERIFY(m_port->sent.isEmpty());
-    m_link->onReplyTimer();
+    m_serial->onReplyTimer();
     QVERIFY(m_view->last.romEnabled); // the earlier write still counts
 }
 
@@ -730,7 +737,7 @@ void TestProtocol::portThatCannotOpen() {
     m_transfer->cmdDo();
     QVERIFY(m_port->sent.isEmpty());
     QVERIFY(m_timer->running);
-    m_link->onReplyTimer();
+    m_serial->onReplyTimer();
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text,
              lines({msg("Mes006"), msg("Mes042").arg(QStringLiteral("01"))}));

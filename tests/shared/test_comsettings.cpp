@@ -3,7 +3,7 @@
 
 #include "shared/comsettings.h"
 #include "shared/portmap.h"
-#include "shared/ui/qtserialport.h"
+#include "shared/serial/qtserialport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "shared/comsettings.h"
 #include "shared/inifile.h"
 #include "shared/portmap.h"
+#include "shared/serial/qtserialport.h"
 #include "shared/ui/dlgcomsetup.h"
-#include "shared/ui/qtserialport.h"
 
 #include <QGroupBox>
 #include <QPushButton>

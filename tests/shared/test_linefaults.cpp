@@ -3,9 +3,9 @@
 
 #include "../korvel/controller/simrig.h"
 
+#include "shared/serial/qtlinktimer.h"
+#include "shared/serial/qtserialport.h"
 #include "shared/seriallink.h"
-#include "shared/ui/qtlinktimer.h"
-#include "shared/ui/qtserialport.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

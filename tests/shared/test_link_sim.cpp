@@ -1,8 +1,8 @@
 #include "testenv.h"
 
+#include "shared/serial/qtlinktimer.h"
+#include "shared/serial/qtserialport.h"
 #include "shared/seriallink.h"
-#include "shared/ui/qtlinktimer.h"
-#include "shared/ui/qtserialport.h"
 
 #include <QProcess>
 #include <QTest>

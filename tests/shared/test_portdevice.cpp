@@ -6,8 +6,8 @@
 #include "shared/inifile.h"
 #include "shared/portfailure.h"
 #include "shared/portmap.h"
+#include "shared/serial/qtserialport.h"
 #include "shared/ui/dlgcomsetup.h"
-#include "shared/ui/qtserialport.h"
 
 #include <QFile>
 #include <QRadioButton>

@@ -1,9 +1,9 @@
 #include "ptypair.h"
 #include "testenv.h"
 
+#include "shared/serial/qtlinktimer.h"
+#include "shared/serial/qtserialport.h"
 #include "shared/seriallink.h"
-#include "shared/ui/qtlinktimer.h"
-#include "shared/ui/qtserialport.h"
 
 #include <QTest>
 #include <QTimer>
@@ -84,7 +84,6 @@ struct Rig {
         link.setPendingRequests(&protocol);
         link.setMessenger(&protocol);
         link.setWindowGate(&protocol);
-        link.setDownloadLog(&protocol);
         // Long enough not to expire in the tests that expect a reply.
         link.setIntervals(5000, 40, 30);
     }
@@ -189,7 +188,7 @@ private Q_SLOTS:
 
     void timeOut_data() {
         QTest::addColumn<bool>("upOpen");
-        QTest::addColumn<bool>("downOpen");
+        QTest::addColumn<bool>("logged"); // a traffic log is attached (the download dialog's)
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("main dialogs")
             << false << false
@@ -210,12 +209,13 @@ private Q_SLOTS:
 
     void timeOut() {
         QFETCH(bool, upOpen);
-        QFETCH(bool, downOpen);
+        QFETCH(bool, logged);
         QFETCH(QStringList, expected);
         Rig r;
         r.link.setIntervals(60, 40, 30);
-        r.link.setUpOpen(upOpen);
-        r.link.setDownOpen(downOpen);
+        if (upOpen)
+            r.link.beginDialog(LinkDialog::Upload);
+        r.link.setTrafficLog(logged ? &r.protocol : nullptr);
         r.request(QStringLiteral("CHINF:01"));
         QCOMPARE(r.reply.interval(), 60);
         QTRY_COMPARE(r.protocol.events, expected);
@@ -230,7 +230,7 @@ private Q_SLOTS:
         Rig r;
         r.link.setIntervals(60, 40, 30);
         r.port.setCommPort(2);
-        r.link.setDownOpen(true);
+        r.link.setTrafficLog(&r.protocol);
         r.request(QStringLiteral("?:"));
         QVERIFY(!r.port.isOpen());
         QVERIFY(!r.port.lastError().isEmpty());
@@ -328,9 +328,9 @@ private Q_SLOTS:
         QCOMPARE(r.protocol.replies().at(1), QStringLiteral("reply:N"));
     }
 
-    void echoWhileTheDownloadDialogIsOpen() {
+    void echoWhileALogIsAttached() {
         Rig r;
-        r.link.setDownOpen(true);
+        r.link.setTrafficLog(&r.protocol);
         r.request(QStringLiteral("LOAD:01"));
         r.pty.waitForRequest();
         r.pty.send("OK\r");
@@ -340,7 +340,7 @@ private Q_SLOTS:
                               QStringLiteral("reply:OK"), QStringLiteral("clearPending:0"),
                               QStringLiteral("newLine")}));
         r.protocol.events.clear();
-        r.link.setDownOpen(false);
+        r.link.setTrafficLog(nullptr);
         r.request(QStringLiteral("LOAD:02"));
         r.pty.waitForRequest();
         r.pty.send("OK\r");
@@ -350,7 +350,7 @@ private Q_SLOTS:
 
     void upOpenRoutesToTheUploadDispatcher() {
         Rig r;
-        r.link.setUpOpen(true);
+        r.link.beginDialog(LinkDialog::Upload);
         r.request(QStringLiteral("UPLOAD:01"));
         r.pty.waitForRequest();
         r.pty.send("0000 AGO:A+00001000\r");
@@ -391,7 +391,6 @@ private Q_SLOTS:
     // split at CR for the whole run.
     void baxwinVariant() {
         Rig r;
-        r.link.setDownloadLog(nullptr);
         r.link.setUploadDispatcher(nullptr);
         r.link.setMessenger(nullptr);
         QStringList timeouts;

@@ -4,7 +4,7 @@
 
 #include "shared/inifile.h"
 #include "shared/portmap.h"
-#include "shared/ui/qtserialport.h"
+#include "shared/serial/qtserialport.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -8,17 +8,13 @@
 #include "baxwin/valuemarks.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
-#include "shared/lingeringport.h"
 #include "shared/messagebox.h"
 #include "shared/numbers.h"
 #include "shared/portfailure.h"
-#include "shared/portmap.h"
 #include "shared/savefile.h"
-#include "shared/ui/qtlinktimer.h"
-#include "shared/ui/qtserialport.h"
+#include "shared/serial/serialsession.h"
 
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QTextStream>
 #include <QTimer>
 
@@ -230,31 +226,16 @@ int run(const QStringList& args) {
         return 1;
     }
 
-    // A device path is reached through a port map of its own that names it COM1.
-    QTemporaryFile portMap;
-    int commPort = 1;
-    static const QRegularExpression comForm(QStringLiteral("^[Cc][Oo][Mm]([1-8])$"));
-    const QRegularExpressionMatch com = comForm.match(o.port);
-    if (com.hasMatch()) {
-        commPort = com.captured(1).toInt();
-    } else {
-        if (!portMap.open())
-            return usage(QStringLiteral("cannot create a port map: ") + portMap.errorString());
-        portMap.write(QByteArrayLiteral("COM1=") + o.port.toLocal8Bit() + '\n');
-        portMap.close();
-        qputenv(PortMap::OverrideVariable, portMap.fileName().toLocal8Bit());
-    }
-
-    QtSerialPort device;
-    LingeringPort port(&device);
-    port.setCommPort(commPort);
+    SerialSession session;
+    const QString portProblem = session.selectPort(o.port);
+    if (!portProblem.isEmpty())
+        return usage(portProblem);
+    LingeringPort& port = session.port();
+    QtSerialPort& device = session.device();
     port.setSettings(o.settings.toUpper());
     port.setReceiveNotifications(true);
-    QTimer replyTimer;
-    QtLinkTimer linkTimer(&replyTimer);
-    ParamLink link(port, linkTimer);
+    ParamLink link(session.link());
     link.setIntervals(o.timeoutMs, o.flashTimeoutMs);
-    QObject::connect(&replyTimer, &QTimer::timeout, [&link] { link.onReplyTimer(); });
     // A port that cannot be opened at all is said at once, why first, instead of after a reply
     // time-out; then the missing reply's message, as the window shows it.
     if (!port.open()) {

@@ -53,11 +53,11 @@ QString legendStyle(const QColor& tint, const QColor& ink, bool bold) {
 frmBaxwin::frmBaxwin(int langNo, QWidget* parent) : QMainWindow(parent), m_langNo(langNo) {
     setObjectName(Section);
     setWindowTitle(QStringLiteral("パラメータ設定"));
-    m_MSCMain.setObjectName(QStringLiteral("MSCMain"));
-    m_tmrMain.setObjectName(QStringLiteral("tmrMain"));
-    m_link = std::make_unique<ParamLink>(m_port, m_replyTimer);
+    m_session.device().setObjectName(QStringLiteral("MSCMain"));
+    m_session.replyTimer().setObjectName(QStringLiteral("tmrMain"));
+    m_session.crLfTimer().setObjectName(QStringLiteral("tmrCrLf"));
+    m_link = std::make_unique<ParamLink>(m_session.link());
     m_link->setWindowEnabler([this](bool enabled) { setEnabled(enabled); });
-    connect(&m_tmrMain, &QTimer::timeout, this, [this] { m_link->onReplyTimer(); });
 
     QMenu* mnuPara = menuBar()->addMenu(QStringLiteral("パラメータ"));
     mnuPara->setObjectName(QStringLiteral("mnuPara"));

@@ -5,9 +5,7 @@
 #include "baxwin/partables.h"
 #include "baxwin/valuemarks.h"
 #include "shared/comsettings.h"
-#include "shared/lingeringport.h"
-#include "shared/ui/qtlinktimer.h"
-#include "shared/ui/qtserialport.h"
+#include "shared/serial/serialsession.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -148,12 +146,9 @@ private:
     bool m_selectingTab = false;
     bool m_buttonsEnabled = false;
 
-    QtSerialPort m_MSCMain;
-    LingeringPort m_port{&m_MSCMain};
-    QTimer m_tmrMain;
-    QtLinkTimer m_replyTimer{&m_tmrMain};
+    SerialSession m_session;
     std::unique_ptr<ParamLink> m_link;
-    SerialSettings m_com{&m_port};
+    SerialSettings m_com{&m_session.port()};
 
     QTabBar* m_tabJiku;
     QTableWidget* m_grid;

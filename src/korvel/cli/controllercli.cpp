@@ -14,19 +14,16 @@
 #include "shared/comsettings.h"
 #include "shared/inifile.h"
 #include "shared/linesplitter.h"
-#include "shared/lingeringport.h"
 #include "shared/numbers.h"
 #include "shared/portfailure.h"
 #include "shared/portmap.h"
 #include "shared/savefile.h"
-#include "shared/ui/qtlinktimer.h"
-#include "shared/ui/qtserialport.h"
+#include "shared/serial/serialsession.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -171,32 +168,21 @@ QString parse(const QStringList& args, Options& o) {
     return QString();
 }
 
-// The port number COMn, or a device path put behind COM1 of a private port map.
-QString choosePort(const Options& o, int* portNo, std::unique_ptr<QTemporaryFile>* map) {
-    static const QRegularExpression com(QStringLiteral("^[Cc][Oo][Mm]([1-8])$"));
-    if (o.port.isEmpty()) {
-        QFile cfg(AppPaths::configReadPath(QStringLiteral("com.cfg")));
-        QString code = ComCode::DefaultCode;
-        if (cfg.open(QIODevice::ReadOnly))
-            code = QString::fromLatin1(cfg.readLine()).trimmed();
-        *portNo = ComCode::settingsFromCode(code).port;
-        if (*portNo == 0)
-            return QStringLiteral("no port configured in com.cfg; give --port");
+// The port to use: --port (COMn or a device path), else the port of com.cfg as COMn. Empty
+// with why not when there is none.
+QString chosenPort(const Options& o, QString* why) {
+    if (!o.port.isEmpty())
+        return o.port;
+    QFile cfg(AppPaths::configReadPath(QStringLiteral("com.cfg")));
+    QString code = ComCode::DefaultCode;
+    if (cfg.open(QIODevice::ReadOnly))
+        code = QString::fromLatin1(cfg.readLine(64)).trimmed();
+    const int port = ComCode::settingsFromCode(code).port;
+    if (port == 0) {
+        *why = QStringLiteral("no port configured in com.cfg; give --port");
         return QString();
     }
-    const QRegularExpressionMatch m = com.match(o.port);
-    if (m.hasMatch()) {
-        *portNo = m.captured(1).toInt();
-        return QString();
-    }
-    *map = std::make_unique<QTemporaryFile>();
-    if (!(*map)->open())
-        return QStringLiteral("cannot write a temporary port map");
-    (*map)->write("COM1=" + o.port.toLocal8Bit() + "\n");
-    (*map)->flush();
-    qputenv(PortMap::OverrideVariable, (*map)->fileName().toLocal8Bit());
-    *portNo = 1;
-    return QString();
+    return QStringLiteral("COM%1").arg(port);
 }
 
 // The dialogs and message boxes of Korvel as the terminal sees them; records the message codes
@@ -314,10 +300,10 @@ public:
 class Session {
 public:
     explicit Session(const Options& o)
-        : m_chain(&m_port), m_reply(&m_replyTimer), m_crLf(&m_crLfTimer),
-          m_link(&m_chain, &m_reply, &m_crLf), m_protocol(&m_link) {
-        m_link.setIntervals(o.replyTimeout, SerialLink::CrLfIntervalMs, SerialLink::WakeWaitMs);
-        m_link.setMessenger(&term);
+        : m_protocol(&m_serial.link()), m_logWanted(!o.log.isEmpty()) {
+        SerialLink& link = m_serial.link();
+        link.setIntervals(o.replyTimeout, SerialLink::CrLfIntervalMs, SerialLink::WakeWaitMs);
+        link.setMessenger(&term);
         m_protocol.attach();
         m_protocol.setMessenger(&term);
         m_protocol.setDownloadView(&term);
@@ -326,32 +312,27 @@ public:
         m_protocol.setWaitView(&term);
         m_protocol.setUploadBuffer(&uploadBuffer());
         m_protocol.setWindowMaker(&term);
-        m_chain.setSettings(o.settings);
-        m_chain.setReceiveNotifications(true);
-        m_chain.setReceiveHandler([this] { m_link.onReceive(); });
-        QObject::connect(&m_replyTimer, &QTimer::timeout, [this] { m_link.onReplyTimer(); });
-        QObject::connect(&m_crLfTimer, &QTimer::timeout, [this] { m_link.onCrLfTimer(); });
-        if (!o.log.isEmpty())
-            m_link.setDownloadLog(&m_log);
-    }
-    ~Session() {
-        m_link.endExchange();
-        m_chain.releaseDevice();
+        m_serial.port().setSettings(o.settings);
+        m_serial.port().setReceiveNotifications(true);
     }
 
-    void setPort(int n) { m_chain.setCommPort(n); }
-    SerialLink& link() { return m_link; }
+    ~Session() { link().endExchange(); }
+
+    QString selectPort(const QString& port) { return m_serial.selectPort(port); }
+    SerialLink& link() { return m_serial.link(); }
     KorvelProtocol& protocol() { return m_protocol; }
     const QStringList& logLines() const { return m_log.lines(); }
 
-    // The wake-up exchange of the dialogs when asked for; the log; the line-end detection
-    // armed, since a new process has never seen the controller's line end.
-    void open(bool bWake) {
+    // The wake-up exchange of the dialogs when asked for; the link taken as the dialog takes
+    // it, with the log when one is wanted (the line-end detection armed, since a new process
+    // has never seen the controller's line end).
+    void open(bool bWake, LinkDialog dialog) {
         if (bWake)
-            m_link.wakeController();
-        m_link.setDownOpen(true);
-        m_link.setRxState(LineSplitter::Armed);
+            link().wakeController();
+        m_dialog = dialog;
+        link().beginDialog(dialog, m_logWanted ? &m_log : nullptr);
     }
+    void close() { link().endDialog(m_dialog); }
     // Lets the exchange run until a view reports the step over.
     void run(const std::function<void()>& start) {
         QEventLoop loop;
@@ -360,28 +341,24 @@ public:
         loop.exec();
         term.loop = nullptr;
     }
-    QString portError() const { return m_port.lastError(); }
+    QString portError() { return m_serial.device().lastError(); }
     // Opens the port and lets it go again (the next request finds it still held).
     bool portOpens() {
-        if (!m_chain.open())
+        if (!m_serial.port().open())
             return false;
-        m_chain.close();
+        m_serial.port().close();
         return true;
     }
-    PortOpenFailure openFailure() const { return m_port.openFailure(); }
+    PortOpenFailure openFailure() { return m_serial.device().openFailure(); }
 
     Terminal term;
 
 private:
-    QtSerialPort m_port;
-    LingeringPort m_chain;
-    QTimer m_replyTimer;
-    QTimer m_crLfTimer;
-    QtLinkTimer m_reply;
-    QtLinkTimer m_crLf;
-    SerialLink m_link;
+    SerialSession m_serial;
     KorvelProtocol m_protocol;
     TrafficLogLines m_log;
+    bool m_logWanted;
+    LinkDialog m_dialog = LinkDialog::Download;
 };
 
 bool writeLog(const Options& o, const Session& s) {
@@ -518,14 +495,14 @@ int run(const QStringList& args) {
         }
     }
 
-    std::unique_ptr<QTemporaryFile> map;
-    int portNo = 0;
-    const QString portProblem = choosePort(o, &portNo, &map);
+    QString portProblem;
+    const QString port = chosenPort(o, &portProblem);
+    if (port.isEmpty())
+        return usageError(portProblem);
+    Session s(o);
+    portProblem = s.selectPort(port);
     if (!portProblem.isEmpty())
         return usageError(portProblem);
-
-    Session s(o);
-    s.setPort(portNo);
     s.term.channel = o.channel == 0 ? 1 : o.channel;
     KorvelProtocol& p = s.protocol();
     // A port that cannot be opened at all is said at once, why first, instead of after a reply
@@ -538,15 +515,14 @@ int run(const QStringList& args) {
     }
 
     if (o.command == QLatin1String("check-connection")) {
-        s.open(false);
+        s.open(false, LinkDialog::Download);
         s.run([&] { p.startConnectionCheck(); });
         return finish(o, s, s.term.informed ? 0 : failureCode(s));
     }
 
-    s.open(o.wake);
-    const int channel = s.term.channel;
     const bool upload = o.command == QLatin1String("upload");
-    s.link().setUpOpen(upload);
+    s.open(o.wake, upload ? LinkDialog::Upload : LinkDialog::Download);
+    const int channel = s.term.channel;
     if (o.command == QLatin1String("chinf")) {
         if (!queryChannel(s, channel))
             return finish(o, s, failureCode(s));
@@ -595,7 +571,7 @@ int run(const QStringList& args) {
         s.run([&] { guard.start(o.replyTimeout); });
     }
     s.term.endProgressLine();
-    s.link().setUpOpen(false);
+    s.close();
     switch (p.lastUploadEnd()) {
     case UploadEnd::Completed:
         break;

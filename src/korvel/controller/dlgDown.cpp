@@ -65,11 +65,8 @@ dlgDown::dlgDown(KorvelProtocol* protocol, QWidget* parent)
 
 dlgDown::~dlgDown() {
     SerialLink* link = m_protocol->link();
-    if (link->downOpen()) {
-        link->setDownOpen(false);
-        link->endExchange();
-    }
-    link->setDownloadLog(nullptr);
+    if (link->trafficLog() == this)
+        link->endDialog(LinkDialog::Download);
     m_protocol->setDownloadView(nullptr);
 }
 
@@ -79,8 +76,6 @@ void dlgDown::setProgram(const ProgramDoc* doc, const QString& windowCaption) {
 }
 
 void dlgDown::formLoad() {
-    SerialLink* link = m_protocol->link();
-    link->stopTimers();
     CaptionChange(this);
     setWindowTitle(langFile().GetINIStr(objectName(), QStringLiteral("Title001")) +
                    QStringLiteral(" - ") + m_windowCaption);
@@ -100,9 +95,7 @@ void dlgDown::formLoad() {
     updateSaveLog();
 
     m_protocol->setProgram(m_doc);
-    link->setDownloadLog(this);
-    link->setDownOpen(true);
-    link->setRxState(LineSplitter::Armed);
+    m_protocol->link()->beginDialog(LinkDialog::Download, this);
 }
 
 void dlgDown::queryChannel(int channel) {
@@ -187,10 +180,7 @@ void dlgDown::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    SerialLink* link = m_protocol->link();
-    link->setDownOpen(false);
-    link->endExchange();
-    link->setDownloadLog(nullptr);
+    m_protocol->link()->endDialog(LinkDialog::Download);
     m_log.clear();
     m_lstDbg->reset();
     updateSaveLog();

@@ -34,9 +34,8 @@ dlgExe::~dlgExe() {
 }
 
 void dlgExe::formLoad() {
-    m_protocol->link()->stopTimers();
-    // A late LF in front of an error reply would hide the error.
-    m_protocol->link()->setRxState(LineSplitter::Armed);
+    // A late LF in front of an error reply would hide the error: the detection is armed.
+    m_protocol->link()->beginDialog(LinkDialog::Execute);
     CaptionChange(this);
     setWindowTitle(langFile().GetINIStr(objectName(), QStringLiteral("Title001")));
     ChannelBox::setLocked(comboCh(), false);
@@ -76,7 +75,7 @@ void dlgExe::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    m_protocol->link()->endExchange();
+    m_protocol->link()->endDialog(LinkDialog::Execute);
     event->accept();
     QDialog::done(QDialog::Rejected);
 }

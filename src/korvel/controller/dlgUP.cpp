@@ -43,16 +43,14 @@ dlgUP::~dlgUP() {
 }
 
 void dlgUP::ShowDialog() {
-    m_protocol->link()->stopTimers();
     load();
     exec();
 }
 
 void dlgUP::formLoad() {
-    m_protocol->link()->setUpOpen(true);
     // Program lines are read by their content: a CR LF controller whose LF came after the next
-    // request would otherwise start that request's line with it.
-    m_protocol->link()->setRxState(LineSplitter::Armed);
+    // request would otherwise start that request's line with it; the detection is armed.
+    m_protocol->link()->beginDialog(LinkDialog::Upload);
     setWindowTitle(langFile().GetINIStr(objectName(), QStringLiteral("Title001")));
     CaptionChange(this);
     resetChannels();
@@ -109,13 +107,8 @@ void dlgUP::cmdStop_Click() {
 }
 
 void dlgUP::unload() {
-    SerialLink* link = m_protocol->link();
-    if (link->port()->isOpen())
-        link->port()->close();
-    link->setReplyTimer(false);
     // Replies that still come find no upload request waiting.
-    m_protocol->clearUploadFlags();
-    link->setUpOpen(false);
+    m_protocol->link()->endDialog(LinkDialog::Upload);
 }
 
 void dlgUP::unloadDialog() {

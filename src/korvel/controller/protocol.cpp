@@ -124,9 +124,17 @@ void StandardMessenger::showLinkMessage(int code) {
 
 KorvelProtocol::KorvelProtocol(SerialLink* link) : m_link(link), m_uploadDispatcher(this) {}
 
-KorvelProtocol::~KorvelProtocol() = default;
+KorvelProtocol::~KorvelProtocol() {
+    // The link outlives the protocol in the programs: it must not call back into it.
+    if (m_attached) {
+        m_link->setDispatcher(nullptr);
+        m_link->setUploadDispatcher(nullptr);
+        m_link->setPendingRequests(nullptr);
+    }
+}
 
 void KorvelProtocol::attach() {
+    m_attached = true;
     m_link->setDispatcher(this);
     m_link->setUploadDispatcher(&m_uploadDispatcher);
     m_link->setPendingRequests(this);
@@ -600,11 +608,6 @@ void KorvelProtocol::verification(const VerifyResult& result) {
         m_messenger->showVerification(result);
     else
         StandardMessenger().showVerification(result);
-}
-
-void KorvelProtocol::clearUploadFlags() {
-    if (belongsToUpload(m_pending))
-        m_pending = KorvelRequest::None;
 }
 
 // ---- end of exchange and time-out ----

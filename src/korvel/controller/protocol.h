@@ -186,8 +186,6 @@ public:
     void dispatchReply(const QString& line) override;
     void dispatchUploadReply(const QString& line);
     static UploadLine classifyUploadLine(const QString& line);
-    // The upload dialog closes: a request of its own no longer awaits a reply.
-    void clearUploadFlags();
 
     // PendingRequests
     void clearPending(bool bUpOpen) override;
@@ -248,6 +246,7 @@ private:
     bool m_startMode = false;
     bool m_stopMode = false;
     KorvelRequest m_pending = KorvelRequest::None;
+    bool m_attached = false;
     qint16 m_sendStepNo = 0;
     int m_downChannel = 0;
     bool m_verify = false;

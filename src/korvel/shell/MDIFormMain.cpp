@@ -13,11 +13,10 @@
 #include "shared/comsettings.h"
 #include "shared/inifile.h"
 #include "shared/lingeringport.h"
+#include "shared/serial/serialsession.h"
 #include "shared/seriallink.h"
 #include "shared/ui/captions.h"
 #include "shared/ui/dlgcomsetup.h"
-#include "shared/ui/qtlinktimer.h"
-#include "shared/ui/qtserialport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,27 +124,16 @@ MDIFormMain::MDIFormMain(QWidget* parent)
     status->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(status);
 
-    m_MSComm = new QtSerialPort(this);
-    m_MSComm->setObjectName(QStringLiteral("MSComm"));
-    m_Timer = new QTimer(this);
-    m_Timer->setObjectName(QStringLiteral("Timer"));
-    m_TimerCrLf = new QTimer(this);
-    m_TimerCrLf->setObjectName(QStringLiteral("TimerCrLf"));
-    m_replyTimer = std::make_unique<QtLinkTimer>(m_Timer);
-    m_crLfTimer = std::make_unique<QtLinkTimer>(m_TimerCrLf);
-    m_com = std::make_unique<SerialSettings>(m_MSComm);
-    // The link reaches the port through LingeringPort: a chain of requests keeps the device.
-    m_chainPort = std::make_unique<LingeringPort>(m_MSComm);
-    m_link = std::make_unique<SerialLink>(m_chainPort.get(), m_replyTimer.get(), m_crLfTimer.get());
-    m_messenger = std::make_unique<KorvelLinkMessenger>(m_chainPort.get());
+    m_session = std::make_unique<SerialSession>();
+    m_session->device().setObjectName(QStringLiteral("MSComm"));
+    m_session->replyTimer().setObjectName(QStringLiteral("Timer"));
+    m_session->crLfTimer().setObjectName(QStringLiteral("TimerCrLf"));
+    m_com = std::make_unique<SerialSettings>(&m_session->port());
+    m_messenger = std::make_unique<KorvelLinkMessenger>(&m_session->port());
     m_gate = std::make_unique<Gate>(this);
-    m_link->setMessenger(m_messenger.get());
-    m_link->setWindowGate(m_gate.get());
-    // The port's arrivals and the two timers' ticks are passed on to the link.
-    m_chainPort->setReceiveHandler([this] { m_link->onReceive(); });
-    connect(m_Timer, &QTimer::timeout, this, [this] { m_link->onReplyTimer(); });
-    connect(m_TimerCrLf, &QTimer::timeout, this, [this] { m_link->onCrLfTimer(); });
-    m_comm = std::make_unique<CommCommands>(m_link.get(), this,
+    link().setMessenger(m_messenger.get());
+    link().setWindowGate(m_gate.get());
+    m_comm = std::make_unique<CommCommands>(&link(), this,
                                             [this](int iAxisNum) { return makeNewForm(iAxisNum); });
 
     QMenu* file = addMenu("mnuFile", "Cap011", "ﾌｧｲﾙ(&F)");
@@ -231,6 +219,22 @@ MDIFormMain::~MDIFormMain() {
         delete m_cmd.data();
 }
 
+QtSerialPort* MDIFormMain::MSComm() const {
+    return &m_session->device();
+}
+
+QTimer* MDIFormMain::Timer() const {
+    return &m_session->replyTimer();
+}
+
+QTimer* MDIFormMain::TimerCrLf() const {
+    return &m_session->crLfTimer();
+}
+
+SerialLink& MDIFormMain::link() const {
+    return m_session->link();
+}
+
 FrmCmd* MDIFormMain::commandPalette() const {
     return m_cmd.data();
 }
@@ -278,7 +282,6 @@ void MDIFormMain::ShowMainDialog() {
     CaptionChange(this);
     setWindowTitle(langFile().GetINIStr(kSection, QStringLiteral("Title001"), QString()));
     m_docCounter = 1;
-    m_link->setDownOpen(false);
     buildCommandTable();
     buildParameterLimits();
     m_com->probePorts();

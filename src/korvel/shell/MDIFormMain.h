@@ -8,7 +8,6 @@
 
 #include <memory>
 
-class LingeringPort;
 class CommCommands;
 class FrmCmd;
 class FrmProg;
@@ -19,9 +18,9 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QTimer;
-class QtLinkTimer;
 class QtSerialPort;
 class SerialLink;
+class SerialSession;
 class SerialSettings;
 
 // The main window of Korvel: holds the program windows, carries the menus and starts
@@ -50,11 +49,11 @@ public:
 
     int docCounter() const { return m_docCounter; }
     // The serial port control, the link timers, the settings and the link.
-    QtSerialPort* MSComm() const { return m_MSComm; }
-    QTimer* Timer() const { return m_Timer; }
-    QTimer* TimerCrLf() const { return m_TimerCrLf; }
+    QtSerialPort* MSComm() const;
+    QTimer* Timer() const;
+    QTimer* TimerCrLf() const;
     SerialSettings& comSettings() const { return *m_com; }
-    SerialLink& link() const { return *m_link; }
+    SerialLink& link() const;
     // The controller commands of the Communication menu.
     CommCommands& comm() const { return *m_comm; }
     QMdiArea* childArea() const { return m_mdiArea; }
@@ -112,14 +111,8 @@ private:
     std::unique_ptr<ProgramFileDialogs> m_ownDialogs;
     ProgramFileDialogs* m_dialogs;
     QPointer<FrmCmd> m_cmd;
-    QtSerialPort* m_MSComm;
-    QTimer* m_Timer;
-    QTimer* m_TimerCrLf;
-    std::unique_ptr<QtLinkTimer> m_replyTimer;
-    std::unique_ptr<QtLinkTimer> m_crLfTimer;
+    std::unique_ptr<SerialSession> m_session;
     std::unique_ptr<SerialSettings> m_com;
-    std::unique_ptr<LingeringPort> m_chainPort;
-    std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<LinkMessenger> m_messenger;
     std::unique_ptr<Gate> m_gate;
     std::unique_ptr<clsWindow> m_appRunner;

@@ -420,7 +420,7 @@ void TestControllerE2E::downloadStop() {
     // "?:", "CHINF:01", "LOAD:01" and the first two steps.
     QCOMPARE(requests.size(), 5);
     QVERIFY(!requests.contains(QStringLiteral("PGWRT:")));
-    QVERIFY(!r.w->link().downOpen());
+    QVERIFY(r.w->link().trafficLog() == nullptr);
 }
 
 void TestControllerE2E::uploadFailures_data() {

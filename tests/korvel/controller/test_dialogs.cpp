@@ -224,7 +224,7 @@ void TestDialogs::downOpening() {
     QCOMPARE(d.comboCh()->itemText(14), QStringLiteral("15"));
     QCOMPARE(d.progressBar()->maximum(), 4);
     QVERIFY(!d.cmdStop()->isEnabled());
-    QVERIFY(m_link->downOpen());
+    QVERIFY(m_link->trafficLog() != nullptr);
     QCOMPARE(m_link->rxState(), LineSplitter::Armed);
     QCOMPARE(d.cmdTx()->text(),
              langFile().GetINIStr(QStringLiteral("dlgDown"), QStringLiteral("Cap003")));
@@ -289,7 +289,7 @@ void TestDialogs::downClosingRules() {
     QTRY_VERIFY(m_p->pending() == KorvelRequest::ChInfDown);
     d.close();
     QVERIFY(d.isVisible());
-    QVERIFY(m_link->downOpen());
+    QVERIFY(m_link->trafficLog() != nullptr);
     // Escape is a close too.
     QTest::keyClick(&d, Qt::Key_Escape);
     QVERIFY(d.isVisible());
@@ -299,7 +299,7 @@ void TestDialogs::downClosingRules() {
     QVERIFY(d.cmdClose()->isEnabled());
     d.close();
     QVERIFY(!d.isVisible());
-    QVERIFY(!m_link->downOpen());
+    QVERIFY(m_link->trafficLog() == nullptr);
     QVERIFY(d.logLines().isEmpty());
 }
 

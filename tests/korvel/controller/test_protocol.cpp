@@ -102,6 +102,7 @@ private:
     // Runs an operation, then walks the script: "< x" feeds a reply, "timeout" lets the reply
     // timer expire, everything else is the next expected event.
     void run(const QString& operation, const QStringList& script);
+    void openUploadDialog();
 
     std::unique_ptr<ScratchAppDir> m_app;
     std::unique_ptr<Transcript> m_t;
@@ -118,6 +119,7 @@ void TestProtocol::initTestCase() {
 }
 
 void TestProtocol::init() {
+    m_p.reset(); // the protocol of the last test goes before its link
     m_t = std::make_unique<Transcript>();
     m_reply = std::make_unique<ManualTimer>();
     m_crLf = std::make_unique<ManualTimer>();
@@ -149,6 +151,12 @@ void TestProtocol::init() {
     m_p->setProgram(m_doc.get());
 }
 
+// The upload dialog takes the link; the controller's line end (CR) is known already.
+void TestProtocol::openUploadDialog() {
+    m_link->beginDialog(LinkDialog::Upload);
+    m_link->setRxState(LineSplitter::Detected);
+}
+
 void TestProtocol::run(const QString& operation, const QStringList& script) {
     const QStringList op = operation.split(QLatin1Char(' '));
     const int arg = op.value(1).toInt();
@@ -159,7 +167,7 @@ void TestProtocol::run(const QString& operation, const QStringList& script) {
     else if (op[0] == QLatin1String("chinf-exe"))
         m_p->sendChInfExe(arg);
     else if (op[0] == QLatin1String("chinf-up")) {
-        m_link->setUpOpen(true);
+        openUploadDialog();
         m_p->sendChInfUp(arg);
     } else if (op[0] == QLatin1String("start")) {
         m_t->channel = arg;
@@ -169,7 +177,7 @@ void TestProtocol::run(const QString& operation, const QStringList& script) {
     else if (op[0] == QLatin1String("check"))
         m_p->startConnectionCheck();
     else if (op[0] == QLatin1String("upload")) {
-        m_link->setUpOpen(true);
+        openUploadDialog();
         m_p->startUpload(arg);
     } else
         QFAIL(qPrintable(QStringLiteral("unknown operation ") + operation));
@@ -367,7 +375,7 @@ void TestProtocol::stopDownloadEndsAtOnce() {
 
 void TestProtocol::uploadWindow() {
     RunConfig::setControllerType(3);
-    m_link->setUpOpen(true);
+    openUploadDialog();
     m_p->startUpload(2);
     for (const char* line : {"AGO:A+00000001|AGO:B+00000002|AGO:C+00000003", "U01:0004", ""})
         m_link->receiveText(QString::fromLatin1(line) + QLatin1Char('\r'));
@@ -382,7 +390,7 @@ void TestProtocol::uploadWindow() {
 }
 
 void TestProtocol::uploadStopThenReply() {
-    m_link->setUpOpen(true);
+    openUploadDialog();
     m_p->startUpload(1);
     m_link->receiveText(QStringLiteral("H:A\r"));
     m_t->events.clear();

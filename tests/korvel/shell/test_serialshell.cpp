@@ -6,9 +6,9 @@
 #include "shared/comsettings.h"
 #include "shared/inifile.h"
 #include "shared/portmap.h"
+#include "shared/serial/qtserialport.h"
 #include "shared/seriallink.h"
 #include "shared/ui/dlgcomsetup.h"
-#include "shared/ui/qtserialport.h"
 
 #include "../../shared/ptypair.h"
 #include "recordingpresenter.h"

@@ -4,9 +4,9 @@
 #include "korvel/shell/messages.h"
 #include "shared/inifile.h"
 #include "shared/portmap.h"
+#include "shared/serial/qtserialport.h"
 #include "shared/seriallink.h"
 #include "shared/ui/qtmessagepresenter.h"
-#include "shared/ui/qtserialport.h"
 
 #include "../../shared/ptypair.h"
 #include "../../shared/unopenable.h"

@@ -1,4 +1,4 @@
-#include "shared/ui/qtserialport.h"
+#include "shared/serial/qtserialport.h"
 
 #include "shared/portfailure.h"
 #include "shared/portmap.h"
