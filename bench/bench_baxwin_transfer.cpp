@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
     int differences = -1;
     auto run = [&](int mode, TransferState::Outcome expected, double* ratio) {
         const bool compare = mode == 2;
-        transfer.prepare(compare ? 0 : mode);
+        transfer.prepare(mode == 1 ? TransferMode::Write : TransferMode::Read);
         bytes = 0;
         turnaroundNs = 0;
         turnarounds = 0;

@@ -97,7 +97,7 @@ int openInWindow(int argc, char** argv, const QString& which, const QString& fil
         frmBaxwin w(1);
         w.show();
         w.setButtonsEnabled(true);
-        opened = w.ShowDialog(1);
+        opened = w.ShowDialog(ParamSource::File);
         QCoreApplication::processEvents();
         std::fprintf(stderr, "  %s: value 8/1 %s in %lld ms\n", qPrintable(which),
                      qPrintable(w.values().at(8, 1)), t.elapsed());

@@ -114,14 +114,14 @@ public:
             loop->quit();
     }
     void dispChInf(const QString&) override {}
-    void comWait(bool bSw, int) override {
-        if (!bSw)
+    void comWait(Activity activity, DownloadWait) override {
+        if (activity == Activity::Idle)
             quit();
     }
     void setProgressbar(int) override {}
     void DispStatus(const QString&) override {}
-    void SetEnabled(bool blnSw) override {
-        if (!blnSw)
+    void SetEnabled(Activity activity) override {
+        if (activity == Activity::Idle)
             quit();
     }
     void Plus1Progress() override {}

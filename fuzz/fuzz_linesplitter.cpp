@@ -22,25 +22,27 @@ struct Chunk {
 
 struct Outcome {
     QStringList lines;
-    QList<qint16> lineEnds; // the line end each line was split at
+    QList<LineSplitter::LineEnd> lineEnds; // the line end each line was split at
     QString rest;
-    qint16 rxState = 0;
-    qint16 lineEnd = 0;
+    LineSplitter::RxState rxState = LineSplitter::NotArmed;
+    LineSplitter::LineEnd lineEnd = LineSplitter::EndCr;
     int timerStarts = 0;
 };
 
-QString terminator(qint16 lineEnd) {
+QString terminator(LineSplitter::LineEnd lineEnd) {
     switch (lineEnd) {
     case LineSplitter::EndLf:
         return QStringLiteral("\n");
     case LineSplitter::EndCrLf:
         return QStringLiteral("\r\n");
-    default:
-        return QStringLiteral("\r");
+    case LineSplitter::EndCr:
+        break;
     }
+    return QStringLiteral("\r");
 }
 
-Outcome run(qint16 state, qint16 lineEnd, const QList<Chunk>& chunks) {
+Outcome run(LineSplitter::RxState state, LineSplitter::LineEnd lineEnd,
+            const QList<Chunk>& chunks) {
     LineSplitter s;
     s.setRxState(state);
     s.setLineEnd(lineEnd);
@@ -75,7 +77,7 @@ Outcome run(qint16 state, qint16 lineEnd, const QList<Chunk>& chunks) {
 QString describe(const Outcome& o) {
     QString s;
     for (qsizetype i = 0; i < o.lines.size(); ++i)
-        s += QStringLiteral("[%1]%2 ").arg(Fuzz::escaped(o.lines[i])).arg(o.lineEnds[i]);
+        s += QStringLiteral("[%1]%2 ").arg(Fuzz::escaped(o.lines[i])).arg(int(o.lineEnds[i]));
     return s + QStringLiteral("rest ") + Fuzz::escaped(o.rest);
 }
 
@@ -102,10 +104,10 @@ void checkAccounted(const Outcome& o, const QString& data) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    const qint16 lineEnd = static_cast<qint16>((data[0] & 3) % 3);
-    static const qint16 kStates[4] = {LineSplitter::NotArmed, LineSplitter::Detected,
-                                      LineSplitter::Armed, LineSplitter::Armed};
-    const qint16 state = kStates[(data[0] >> 2) & 3];
+    const auto lineEnd = static_cast<LineSplitter::LineEnd>((data[0] & 3) % 3);
+    static const LineSplitter::RxState kStates[4] = {LineSplitter::NotArmed, LineSplitter::Detected,
+                                                     LineSplitter::Armed, LineSplitter::Armed};
+    const LineSplitter::RxState state = kStates[(data[0] >> 2) & 3];
 
     QList<Chunk> chunks;
     QString all;

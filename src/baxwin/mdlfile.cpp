@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <functional>
@@ -34,10 +35,13 @@ bool forEachLine(const QString& path, const std::function<bool(const QString&)>&
         if (first && bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
         first = false;
-        // Decoding skips a mark at the start of its text; past the first line it is text.
-        const bool mark = bytes.startsWith("\xEF\xBB\xBF");
-        const QString line =
-            mark ? QChar(0xFEFF) + QString::fromUtf8(bytes.mid(3)) : QString::fromUtf8(bytes);
+        // A plain decoding skips a mark at the start of its text; past the first one it is text.
+        QString line;
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            line = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)
+                       .decode(bytes);
+        else
+            line = QString::fromUtf8(bytes);
         if (!take(line))
             return true;
     }

@@ -95,17 +95,17 @@ void ParamLink::showFailure(QString text, ParRequest request) {
     BaxMsg::showText(text, MsgIcon::Critical);
 }
 
-bool ParamLink::checkReplyError(const QString& line) {
+ReplyCheck ParamLink::checkReplyError(const QString& line) {
     const QString key = ParCoding::errorReplyKey(line);
     if (key.isEmpty())
-        return true;
+        return ReplyCheck::NoError;
     showFailure(BaxMsg::text(key), m_answered);
-    return false;
+    return ReplyCheck::ErrorShown;
 }
 
 void ParamLink::dispatchReply(const QString& line) {
     m_answered = m_pending;
-    const bool ok = checkReplyError(line);
+    const bool ok = checkReplyError(line) == ReplyCheck::NoError;
     const ParRequest request = m_answered;
     m_answered = ParRequest::None;
     if (request == ParRequest::None)
@@ -140,7 +140,7 @@ void ParamLink::dispatchReply(const QString& line) {
 void ParamLink::onProbeReply(bool ok, const QString& line, bool forWrite) {
     ParamTransfer* t = m_transfer;
     if (!ok) {
-        t->SetEnabled(false);
+        t->SetEnabled(Activity::Idle);
         return;
     }
     t->GetAxisNum(line);
@@ -150,7 +150,7 @@ void ParamLink::onProbeReply(bool ok, const QString& line, bool forWrite) {
     }
     // Nothing goes out that the controller would take for a value nobody typed.
     if (!t->checkWriteTable()) {
-        t->SetEnabled(false);
+        t->SetEnabled(Activity::Idle);
         return;
     }
     sendWriteStart();
@@ -159,13 +159,13 @@ void ParamLink::onProbeReply(bool ok, const QString& line, bool forWrite) {
 void ParamLink::onReadReply(bool ok, const QString& line) {
     ParamTransfer* t = m_transfer;
     if (!ok || !t->Get1Par(line)) {
-        t->SetEnabled(false);
+        t->SetEnabled(Activity::Idle);
         return;
     }
     t->Progress1Plus();
     const int next = t->NextParNo();
     if (next == -1)
-        t->CompleteComm(1);
+        t->CompleteComm(TransferState::Outcome::ReadDone);
     else
         sendParRead(next);
 }
@@ -174,29 +174,29 @@ void ParamLink::onWriteStartReply(bool ok) {
     if (ok)
         sendParWrite(m_transfer->Edit1Par(1));
     else
-        m_transfer->SetEnabled(false);
+        m_transfer->SetEnabled(Activity::Idle);
 }
 
 void ParamLink::onWriteReply(bool ok) {
     ParamTransfer* t = m_transfer;
     if (!ok) {
-        t->SetEnabled(false);
+        t->SetEnabled(Activity::Idle);
         return;
     }
     t->Progress1Plus();
     const int next = t->NextParNo();
     if (next == -1)
-        t->CompleteComm(2);
+        t->CompleteComm(TransferState::Outcome::WriteDone);
     else
         sendParWrite(t->Edit1Par(next));
 }
 
 void ParamLink::onFlashReply(const QString& line) {
     if (line == QLatin1String("OK")) {
-        m_transfer->CompleteComm(3);
+        m_transfer->CompleteComm(TransferState::Outcome::FlashDone);
     } else {
         m_transfer->setDialogEnabled(true);
-        m_transfer->SetEnabled(false);
+        m_transfer->SetEnabled(Activity::Idle);
     }
 }
 
@@ -217,7 +217,7 @@ void ParamLink::replyTimeout() {
     if (m_transfer != nullptr) {
         if (m_pending == ParRequest::Flash)
             m_transfer->setDialogEnabled(true);
-        m_transfer->SetEnabled(false);
+        m_transfer->SetEnabled(Activity::Idle);
     }
     endExchange();
 }

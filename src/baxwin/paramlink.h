@@ -55,8 +55,8 @@ public:
     void sendText(const QString& text);
     void receiveText(const QString& data);
     void dispatchReply(const QString& line) override;
-    // True when the line is not an error reply; shows the error's message otherwise.
-    bool checkReplyError(const QString& line);
+    // An error reply's message is shown here, with the request it answers.
+    ReplyCheck checkReplyError(const QString& line);
     void endExchange();
     // The reply timer expired: what the link does on its tick.
     void replyTimeout();

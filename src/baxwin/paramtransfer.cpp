@@ -25,20 +25,17 @@ void ParamTransfer::setView(TransferView* view) {
 }
 
 void ParamTransfer::changed() {
-    // The flash store is offered only after a completed write and never while a sequence runs.
-    m_state.romEnabled = m_romEarned && !m_state.busy;
     if (m_view != nullptr)
         m_view->transferChanged(m_state);
 }
 
-void ParamTransfer::prepare(int iCode) {
+void ParamTransfer::prepare(TransferMode mode) {
     m_link.wakeController();
     m_state = TransferState();
-    m_state.transferMode = iCode;
-    m_state.title = waitText(iCode == 1 ? "Title002" : "Title001");
-    m_state.romVisible = iCode == 1;
+    m_state.transferMode = mode;
+    m_state.title = waitText(mode == TransferMode::Write ? "Title002" : "Title001");
+    m_state.romVisible = mode == TransferMode::Write;
     m_state.progressMax = m_defs.transferCount();
-    m_romEarned = false;
     m_storing = false;
     m_writeCompleted = false;
     changed();
@@ -55,9 +52,9 @@ QString ParamTransfer::unreadText() {
 
 void ParamTransfer::cmdDo() {
     m_state.outcome = TransferState::Outcome::None;
-    SetEnabled(true);
+    SetEnabled(Activity::Busy);
     m_curParNo = 1;
-    if (m_state.transferMode == 0) {
+    if (m_state.transferMode == TransferMode::Read) {
         m_table.fill(unreadText());
         m_state.status = waitText("Mes002");
         changed();
@@ -73,7 +70,7 @@ void ParamTransfer::cmdStop() {
     m_link.endExchange();
     BaxMsg::show(QStringLiteral("Mes023"), MsgIcon::Information);
     m_state.dialogEnabled = true;
-    SetEnabled(false);
+    SetEnabled(Activity::Idle);
     m_state.outcome = TransferState::Outcome::Aborted;
     changed();
 }
@@ -91,7 +88,7 @@ void ParamTransfer::frameClose() {
 }
 
 void ParamTransfer::cmdROM() {
-    if (!m_state.romEnabled)
+    if (!m_state.romEnabled())
         return;
     m_state.outcome = TransferState::Outcome::None;
     m_state.status = waitText("Mes004");
@@ -184,12 +181,12 @@ void ParamTransfer::Progress1Plus() {
     changed();
 }
 
-void ParamTransfer::CompleteComm(int iCode) {
-    switch (iCode) {
-    case 1:
+void ParamTransfer::CompleteComm(TransferState::Outcome outcome) {
+    switch (outcome) {
+    case TransferState::Outcome::ReadDone:
         // The values are handed over first: the completion is told only once they are kept.
         if (m_receiver != nullptr && !m_receiver->GetCtrlData(m_table)) {
-            SetEnabled(false);
+            SetEnabled(Activity::Idle);
             break;
         }
         BaxMsg::show(QStringLiteral("Mes021"), MsgIcon::Information);
@@ -201,39 +198,39 @@ void ParamTransfer::CompleteComm(int iCode) {
         if (m_view != nullptr)
             m_view->closeTransfer();
         break;
-    case 2:
+    case TransferState::Outcome::WriteDone:
         BaxMsg::show(QStringLiteral("Mes008"), MsgIcon::Information);
-        SetEnabled(false);
-        m_romEarned = true;
+        SetEnabled(Activity::Idle);
+        m_state.romEarned = true;
         m_writeCompleted = true;
         m_state.outcome = TransferState::Outcome::WriteDone;
         changed();
         break;
-    case 3:
+    case TransferState::Outcome::FlashDone:
         BaxMsg::show(QStringLiteral("Mes022"), MsgIcon::Information);
         m_state.dialogEnabled = true;
         m_storing = false;
-        m_romEarned = false;
+        m_state.romEarned = false;
         m_state.status.clear();
         m_state.outcome = TransferState::Outcome::FlashDone;
         changed();
         if (m_view != nullptr)
             m_view->closeTransfer();
         break;
-    default:
+    case TransferState::Outcome::None:
+    case TransferState::Outcome::Stopped:
+    case TransferState::Outcome::Aborted:
         break;
     }
 }
 
-void ParamTransfer::SetEnabled(bool blnSw) {
-    if (!blnSw && (m_state.busy || m_storing))
+void ParamTransfer::SetEnabled(Activity activity) {
+    const bool busy = activity == Activity::Busy;
+    if (!busy && (m_state.busy || m_storing))
         m_state.outcome = TransferState::Outcome::Stopped;
     m_storing = false;
-    m_state.busy = blnSw;
-    m_state.doEnabled = !blnSw;
-    m_state.closeEnabled = !blnSw;
-    m_state.stopEnabled = blnSw;
-    if (!blnSw) {
+    m_state.busy = busy;
+    if (!busy) {
         m_state.status.clear();
         m_state.progress = 0;
     }

@@ -5,23 +5,31 @@
 
 #include <QString>
 
+// What a transfer does: read every used parameter, or write them.
+enum class TransferMode { Read = 0, Write = 1 };
+
 // What the transfer dialog shows.
 struct TransferState {
     enum class Outcome { None, ReadDone, WriteDone, FlashDone, Stopped, Aborted };
 
-    int transferMode = 0; // 0 read, 1 write
+    TransferMode transferMode = TransferMode::Read;
     QString title;
     QString status;
     int progress = 0;
     int progressMax = 0;
     bool busy = false;         // a read or write sequence runs
     bool dialogEnabled = true; // false while the flash store runs
-    bool doEnabled = true;
-    bool stopEnabled = false;
-    bool closeEnabled = true;
     bool romVisible = false;
-    bool romEnabled = false;
+    // A write completed and its values are not stored in flash yet.
+    bool romEarned = false;
     Outcome outcome = Outcome::None; // how the last sequence ended
+
+    // The buttons follow the sequence: Start and Close while idle, Abort while busy, and the
+    // flash store after a completed write, never while a sequence runs.
+    bool doEnabled() const { return !busy; }
+    bool stopEnabled() const { return busy; }
+    bool closeEnabled() const { return !busy; }
+    bool romEnabled() const { return romEarned && !busy; }
 };
 
 // The transfer dialog as the logic sees it: a window, the command-line tool or a test.
@@ -75,7 +83,7 @@ public:
 
     void GetGridData(const ParValueTable& sGrdData) { m_table = sGrdData; }
     // The part of ShowDialog before the dialog is shown: wake-up, mode, title, progress.
-    void prepare(int iCode);
+    void prepare(TransferMode mode);
     // A title other than the mode's (a read made for a compare).
     void setTitle(const QString& title);
     // The text a read puts in every value before the replies come: the controller did not
@@ -96,14 +104,16 @@ public:
     QString Edit1Par(int n) const;
     int NextParNo();
     void Progress1Plus();
-    void CompleteComm(int iCode);
+    // The sequence completed: ReadDone, WriteDone or FlashDone.
+    void CompleteComm(TransferState::Outcome outcome);
     // Before the first value of a write: every value the write would send passes the editor's
     // check and can be coded. Otherwise says which does not, and nothing may go out.
     bool checkWriteTable() const;
     // Where a sequence stopped at the request: the parameter it was for and, in a write, how
     // far the write got. Empty when there is nothing to add.
     QString stopContext(ParRequest request) const;
-    void SetEnabled(bool blnSw);
+    // Busy while a read or write sequence runs; back to idle when it ends one way or another.
+    void SetEnabled(Activity activity);
     void setDialogEnabled(bool enabled);
 
     const TransferState& state() const { return m_state; }
@@ -122,7 +132,6 @@ private:
     ParValueTable m_table;
     TransferState m_state;
     int m_curParNo = 1;
-    bool m_romEarned = false;
     bool m_storing = false;
     bool m_writeCompleted = false;
 };

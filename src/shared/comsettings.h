@@ -72,9 +72,6 @@ public:
     // system's reason when com.cfg could not be written: the record holds for this run only.
     bool setComSettings(const ComSettings& settings, QString* reason = nullptr);
 
-    // The code read by the last comInit, before normalising.
-    QString lastCode() const { return m_code; }
-
 private:
     SerialPortService* m_port = nullptr;
     ComSettings m_settings;

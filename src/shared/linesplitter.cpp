@@ -4,15 +4,15 @@ LineSplitter::Step LineSplitter::next(QString* line) {
     const qsizetype posCR = m_rxBuffer.indexOf(QLatin1Char('\r'));
     const qsizetype posLF = m_rxBuffer.indexOf(QLatin1Char('\n'));
     switch (m_rxState) {
-    case Armed:
+    case RxState::Armed:
         if (posCR >= 0 || posLF >= 0) {
             m_rxState = Waiting;
             return Step::StartDetection;
         }
         return Step::NeedMore;
-    case Waiting:
+    case RxState::Waiting:
         return Step::NeedMore;
-    case Due:
+    case RxState::Due:
         m_rxState = Detected;
         if (m_rxBuffer.indexOf(QLatin1String("\r\n")) >= 0)
             m_lineEnd = EndCrLf;
@@ -21,21 +21,22 @@ LineSplitter::Step LineSplitter::next(QString* line) {
         else
             m_lineEnd = EndCr;
         break;
-    default:
+    case RxState::NotArmed:
+    case RxState::Detected:
         break;
     }
 
     qsizetype end = -1;
     int length = 1;
     switch (m_lineEnd) {
-    case EndLf:
+    case LineEnd::Lf:
         end = posLF;
         break;
-    case EndCrLf:
+    case LineEnd::CrLf:
         end = m_rxBuffer.indexOf(QLatin1String("\r\n"));
         length = 2;
         break;
-    default:
+    case LineEnd::Cr:
         end = posCR;
         break;
     }

@@ -8,16 +8,19 @@
 // lines with CR, LF or CR LF. Pure: the link feeds it and acts on each step.
 class LineSplitter {
 public:
-    // rxState values
-    static constexpr qint16 NotArmed = 0;
-    static constexpr qint16 Detected = 3;
-    static constexpr qint16 Armed = 4;
-    static constexpr qint16 Waiting = 5;
-    static constexpr qint16 Due = 6;
-    // lineEnd values
-    static constexpr qint16 EndCr = 0;
-    static constexpr qint16 EndLf = 1;
-    static constexpr qint16 EndCrLf = 2;
+    // Where the detection of the controller's line end stands: not armed (lines end at the line
+    // end last found, CR at first), detected, armed (the next line end starts the detection),
+    // waiting for the rest of a line end, due (the line-end timer expired).
+    enum class RxState : qint16 { NotArmed = 0, Detected = 3, Armed = 4, Waiting = 5, Due = 6 };
+    enum class LineEnd : qint16 { Cr = 0, Lf = 1, CrLf = 2 };
+    static constexpr RxState NotArmed = RxState::NotArmed;
+    static constexpr RxState Detected = RxState::Detected;
+    static constexpr RxState Armed = RxState::Armed;
+    static constexpr RxState Waiting = RxState::Waiting;
+    static constexpr RxState Due = RxState::Due;
+    static constexpr LineEnd EndCr = LineEnd::Cr;
+    static constexpr LineEnd EndLf = LineEnd::Lf;
+    static constexpr LineEnd EndCrLf = LineEnd::CrLf;
 
     enum class Step {
         Line,           // a complete line was taken from the buffer
@@ -35,13 +38,13 @@ public:
     void clearBuffer() { m_rxBuffer.clear(); }
 
     const QString& rxBuffer() const { return m_rxBuffer; }
-    qint16 rxState() const { return m_rxState; }
-    void setRxState(qint16 state) { m_rxState = state; }
-    qint16 lineEnd() const { return m_lineEnd; }
-    void setLineEnd(qint16 lineEnd) { m_lineEnd = lineEnd; }
+    RxState rxState() const { return m_rxState; }
+    void setRxState(RxState state) { m_rxState = state; }
+    LineEnd lineEnd() const { return m_lineEnd; }
+    void setLineEnd(LineEnd lineEnd) { m_lineEnd = lineEnd; }
 
 private:
     QString m_rxBuffer;
-    qint16 m_rxState = NotArmed;
-    qint16 m_lineEnd = EndCr;
+    RxState m_rxState = NotArmed;
+    LineEnd m_lineEnd = EndCr;
 };

@@ -133,13 +133,13 @@ void SerialLink::replyTimeout() {
         m_pending->timeoutUploadIdle();
 }
 
-bool SerialLink::checkReplyError(const QString& line) {
+ReplyCheck SerialLink::checkReplyError(const QString& line) {
     const int code = replyErrorCode(line);
     if (code == 0)
-        return false;
+        return ReplyCheck::NoError;
     if (m_messenger)
         m_messenger->showLinkMessage(code);
-    return true;
+    return ReplyCheck::ErrorShown;
 }
 
 void SerialLink::setReplyTimer(bool bOn) {

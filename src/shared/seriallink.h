@@ -72,6 +72,10 @@ public:
     virtual void setMainWindowEnabled(bool bEnabled) = 0;
 };
 
+// What the error check found in a reply line: none, or an error reply, whose message has then
+// been shown.
+enum class ReplyCheck { NoError, ErrorShown };
+
 namespace LinkCodes {
 inline constexpr int NoReply = 4;
 inline constexpr int ErrorReply0 = 7; // "!0" .. "!8" give 7 .. 15
@@ -85,6 +89,10 @@ QString linkMessageKey(int code);
 
 // The dialogs that take the link while they are open.
 enum class LinkDialog { Download, Upload, Execute };
+
+// What a transfer dialog is doing: idle (its start and close buttons free) or busy with a chain
+// of requests.
+enum class Activity { Idle, Busy };
 
 // The link of one program: one request at a time over a port opened afresh for each request,
 // the receive path with line-end detection, the reply and line-end timers, the echo to the
@@ -126,8 +134,8 @@ public:
     void receiveText(const QString& data);
     void endExchange();
     void replyTimeout();
-    // True when the line is an error reply; its message has then been shown.
-    bool checkReplyError(const QString& line);
+    // An error reply's message is shown here.
+    ReplyCheck checkReplyError(const QString& line);
 
     // module timer
     void setReplyTimer(bool bOn);
@@ -147,9 +155,9 @@ public:
     void endDialog(LinkDialog dialog);
     // The upload dialog is open: its replies go to the upload dispatcher.
     bool upOpen() const { return m_upOpen; }
-    qint16 rxState() const { return m_splitter.rxState(); }
-    void setRxState(qint16 state) { m_splitter.setRxState(state); }
-    qint16 lineEnd() const { return m_splitter.lineEnd(); }
+    LineSplitter::RxState rxState() const { return m_splitter.rxState(); }
+    void setRxState(LineSplitter::RxState state) { m_splitter.setRxState(state); }
+    LineSplitter::LineEnd lineEnd() const { return m_splitter.lineEnd(); }
     const QString& rxBuffer() const { return m_splitter.rxBuffer(); }
 
 private:

@@ -86,7 +86,7 @@ void TestEditor::start() {
     m_w->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_w));
     m_w->setButtonsEnabled(true);
-    QVERIFY(m_w->ShowDialog(1));
+    QVERIFY(m_w->ShowDialog(ParamSource::File));
     m_rec->clear();
     QApplication::setActiveWindow(m_w);
 }
@@ -118,7 +118,7 @@ void TestEditor::startFromMissingFile() {
     QVERIFY(!m_w->cmdFile()->isEnabled());
     m_w->show();
     m_w->setButtonsEnabled(true);
-    QVERIFY(m_w->ShowDialog(1));
+    QVERIFY(m_w->ShowDialog(ParamSource::File));
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text, msg("Mes032") + QStringLiteral("\r\n") + msg("Mes034"));
     const ParDefs& d = m_w->parDefs();
@@ -143,7 +143,7 @@ void TestEditor::startFromMissingFile() {
 void TestEditor::missingDefinitions() {
     QFile::remove(m_app->file(QStringLiteral("par1.ini")));
     m_w->show();
-    QVERIFY(!m_w->ShowDialog(1));
+    QVERIFY(!m_w->ShowDialog(ParamSource::File));
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text, msg("Mes029") + QStringLiteral("\r\n") + msg("Mes031"));
     QVERIFY(!m_w->isVisible());

@@ -118,7 +118,7 @@ void TestEditorEdges::startFromFile(const QByteArray& file) {
         m_app->write(parFile(), file);
     ModalBoxes boxes;
     m_w->setButtonsEnabled(true);
-    QVERIFY(m_w->ShowDialog(1));
+    QVERIFY(m_w->ShowDialog(ParamSource::File));
     QApplication::setActiveWindow(m_w);
 }
 
@@ -288,7 +288,8 @@ void TestEditorEdges::changedValuesAreNotDroppedUnasked() {
     } else {
         QCOMPARE(transferred, goesOn && command == QLatin1String("Read from controller"));
         // Read from file after Yes reads back what was just saved.
-        QCOMPARE(m_w->values() == edited, !goesOn || (saved && command.endsWith(QLatin1String("file"))));
+        QCOMPARE(m_w->values() == edited,
+                 !goesOn || (saved && command.endsWith(QLatin1String("file"))));
     }
     if (!goesOn)
         QCOMPARE(m_w->lblChanged()->text(), caption("Mes007").arg(2));

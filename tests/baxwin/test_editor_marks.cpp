@@ -169,7 +169,7 @@ void TestEditorMarks::startFromFile(const QList<Edit>& fileValues) {
         file.at(e.n, e.col) = e.value();
     QVERIFY(MdlFile::writeParFile(MdlFile::parFilePath(m_defs.parFileName), file, false));
     m_w->setButtonsEnabled(true);
-    QVERIFY(m_w->ShowDialog(1));
+    QVERIFY(m_w->ShowDialog(ParamSource::File));
     activate();
     QVERIFY(m_w->values() == file);
     QCOMPARE(m_w->lblChanged()->text(), changedText(0));

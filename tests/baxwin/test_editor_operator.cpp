@@ -93,7 +93,7 @@ void TestEditorOperator::startSim(const QStringList& args) {
 void TestEditorOperator::startFromFile() {
     ModalBoxes boxes; // the missing parameter file's notice
     m_w->setButtonsEnabled(true);
-    QVERIFY(m_w->ShowDialog(1));
+    QVERIFY(m_w->ShowDialog(ParamSource::File));
     QApplication::setActiveWindow(m_w);
 }
 
@@ -185,7 +185,7 @@ void TestEditorOperator::errorReplyGivesOneMessage() {
         return true;
     });
     m_w->setButtonsEnabled(false);
-    QVERIFY(m_w->ShowDialog(0));
+    QVERIFY(m_w->ShowDialog(ParamSource::Controller));
     QCOMPARE(boxes.texts(),
              QStringList{msg("Mes011") + QStringLiteral("\r\n") +
                          msg("Mes042").arg(ValueMarks::parameterLabel(m_w->parDefs(), 5))});
@@ -208,7 +208,7 @@ void TestEditorOperator::enterPressesStart() {
         return true;
     });
     m_w->setButtonsEnabled(false);
-    QVERIFY(m_w->ShowDialog(0));
+    QVERIFY(m_w->ShowDialog(ParamSource::Controller));
     QVERIFY(startIsDefault);
     QVERIFY(started);
     QTRY_COMPARE(boxes.texts(), QStringList{msg("Mes021")});

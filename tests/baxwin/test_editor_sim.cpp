@@ -156,7 +156,7 @@ void TestEditorSim::readEditWriteFlashRead() {
         QTest::mouseClick(w->cmdDo(), Qt::LeftButton);
         return true;
     });
-    QVERIFY(m_w->ShowDialog(0));
+    QVERIFY(m_w->ShowDialog(ParamSource::Controller));
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text, msg("Mes021"));
     QVERIFY(m_w->buttonsEnabled());
@@ -227,7 +227,7 @@ void TestEditorSim::abortLeavesValues_data() {
 void TestEditorSim::abortLeavesValues() {
     QFETCH(bool, byFrame);
     startSim({QStringLiteral("--latency"), QStringLiteral("20")});
-    QVERIFY(m_w->ShowDialog(1)); // from the (missing) file: defaults
+    QVERIFY(m_w->ShowDialog(ParamSource::File)); // from the (missing) file: defaults
     edit(8, 1, QStringLiteral("12345"));
     m_w->grdGrid()->setFocus();
     const ParValueTable before = m_w->values();
@@ -310,7 +310,7 @@ void TestEditorSim::failures() {
     QFETCH(int, parNo);
     startSim({QStringLiteral("--fault"), fault});
     m_w->setButtonsEnabled(true); // as the source dialog's file choice does
-    QVERIFY(m_w->ShowDialog(1));
+    QVERIFY(m_w->ShowDialog(ParamSource::File));
     QVERIFY(m_w->cmdCtrl()->isEnabled());
     m_w->link().setIntervals(300, 300);
     const ParValueTable before = m_w->values();
@@ -358,7 +358,7 @@ void TestEditorSim::closingWithoutReadingShowsEmptyGrid() {
         return true;
     });
     m_w->setButtonsEnabled(false);
-    QVERIFY(m_w->ShowDialog(0));
+    QVERIFY(m_w->ShowDialog(ParamSource::Controller));
     QVERIFY(m_rec->shown().isEmpty());
     QVERIFY(m_w->grdGrid()->isVisible());
     QVERIFY(m_w->grdGrid()->item(rowOf(8), 1)->text().isEmpty());

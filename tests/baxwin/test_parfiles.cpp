@@ -198,6 +198,8 @@ void TestParFiles::byteOrderMark_data() {
     QTest::newRow("none") << QByteArray() << QStringLiteral("p.txt") << true;
     QTest::newRow("one mark is skipped") << mark << QStringLiteral("p.txt") << true;
     QTest::newRow("a second mark is text") << mark + mark << QStringLiteral("\uFEFFp.txt") << false;
+    QTest::newRow("every further mark is text")
+        << mark + mark + mark + mark << QStringLiteral("\uFEFF\uFEFF\uFEFFp.txt") << false;
 }
 
 // A byte order mark before the first line is the encoding's, not the file's text.

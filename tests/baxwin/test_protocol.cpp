@@ -94,7 +94,7 @@ public:
         maxProgressSeen = qMax(maxProgressSeen, s.progress);
         if (s.progress > s.progressMax)
             overRange = true;
-        if (s.busy && s.romEnabled)
+        if (s.busy && s.romEnabled())
             romWhileBusy = true;
     }
     void closeTransfer() override { ++closed; }
@@ -146,7 +146,7 @@ private Q_SLOTS:
     void portThatCannotOpen();
 
 private:
-    void open(int mode);
+    void open(TransferMode mode);
     void run() {
         while (m_port->pump() > 0) {
         }
@@ -209,7 +209,7 @@ void TestProtocol::cleanup() {
     initTestCase();
 }
 
-void TestProtocol::open(int mode) {
+void TestProtocol::open(TransferMode mode) {
     m_transfer->prepare(mode);
     m_port->sent.clear();
     m_port->pump(); // the answer to the wake-up goes nowhere
@@ -231,7 +231,7 @@ void TestProtocol::readSequence() {
     QFETCH(int, axes);
     QFETCH(QStringList, axis8);
     m_ctl.axes = axes;
-    m_transfer->prepare(0);
+    m_transfer->prepare(TransferMode::Read);
     QCOMPARE(m_port->sent, QStringList{QStringLiteral("?:")});
     QCOMPARE(m_view->last.title, waitText("Title001"));
     QVERIFY(!m_view->last.romVisible);
@@ -241,9 +241,9 @@ void TestProtocol::readSequence() {
 
     m_transfer->cmdDo();
     QCOMPARE(m_view->last.status, waitText("Mes002"));
-    QVERIFY(m_view->last.stopEnabled);
-    QVERIFY(!m_view->last.doEnabled);
-    QVERIFY(!m_view->last.closeEnabled);
+    QVERIFY(m_view->last.stopEnabled());
+    QVERIFY(!m_view->last.doEnabled());
+    QVERIFY(!m_view->last.closeEnabled());
     run();
     // Parameter 37 is not used and is skipped.
     QCOMPARE(m_port->sent,
@@ -298,10 +298,10 @@ void TestProtocol::writeAndFlashStore() {
     t.at(53, 1) = QStringLiteral("0101");
     t.at(60, 1) = QStringLiteral("1");
     m_transfer->GetGridData(t);
-    open(1);
+    open(TransferMode::Write);
     QCOMPARE(m_view->last.title, waitText("Title002"));
     QVERIFY(m_view->last.romVisible);
-    QVERIFY(!m_view->last.romEnabled);
+    QVERIFY(!m_view->last.romEnabled());
 
     m_transfer->cmdDo();
     QCOMPARE(m_view->last.status, waitText("Mes003"));
@@ -311,8 +311,8 @@ void TestProtocol::writeAndFlashStore() {
     QCOMPARE(m_view->last.outcome, TransferState::Outcome::WriteDone);
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text, msg("Mes008"));
-    QVERIFY(m_view->last.romEnabled);
-    QVERIFY(m_view->last.doEnabled);
+    QVERIFY(m_view->last.romEnabled());
+    QVERIFY(m_view->last.doEnabled());
     QCOMPARE(m_view->last.progress, 0);
     QCOMPARE(m_view->closed, 0);
     QCOMPARE(m_view->receivedCount, 0);
@@ -327,7 +327,7 @@ void TestProtocol::writeAndFlashStore() {
     QVERIFY(m_ctl.flashStored);
     QCOMPARE(m_view->last.outcome, TransferState::Outcome::FlashDone);
     QVERIFY(m_view->last.dialogEnabled);
-    QVERIFY(!m_view->last.romEnabled);
+    QVERIFY(!m_view->last.romEnabled());
     QCOMPARE(m_view->closed, 1);
     QCOMPARE(m_rec->shown().last().text, msg("Mes022"));
 }
@@ -401,7 +401,7 @@ void TestProtocol::failures() {
         m_ctl.overrides.remove(request);
         return m_ctl.answer(r);
     };
-    open(mode);
+    open(mode == 1 ? TransferMode::Write : TransferMode::Read);
     m_transfer->cmdDo();
     run();
     QCOMPARE(m_port->sent.size(), sentCount);
@@ -416,10 +416,10 @@ void TestProtocol::failures() {
     QCOMPARE(m_rec->shown()[0].icon, MsgIcon::Critical);
     QVERIFY(m_rec->shown()[0].title.isEmpty());
     QCOMPARE(m_view->last.outcome, TransferState::Outcome::Stopped);
-    QVERIFY(m_view->last.doEnabled);
-    QVERIFY(m_view->last.closeEnabled);
-    QVERIFY(!m_view->last.stopEnabled);
-    QVERIFY(!m_view->last.romEnabled);
+    QVERIFY(m_view->last.doEnabled());
+    QVERIFY(m_view->last.closeEnabled());
+    QVERIFY(!m_view->last.stopEnabled());
+    QVERIFY(!m_view->last.romEnabled());
     QCOMPARE(m_view->last.progress, 0);
     QVERIFY(m_view->last.status.isEmpty());
     QVERIFY(!m_link->isWaiting());
@@ -469,7 +469,7 @@ void TestProtocol::writeSendsOnlyCheckedValues() {
     ParValueTable t = zeroTable();
     t.at(n, axis) = value;
     m_transfer->GetGridData(t);
-    open(1);
+    open(TransferMode::Write);
     m_transfer->cmdDo();
     run();
     if (message.isEmpty()) {
@@ -500,7 +500,7 @@ void TestProtocol::undecodableReply() {
     QFETCH(QString, request);
     QFETCH(QString, reply);
     m_ctl.overrides[request] = reply;
-    open(0);
+    open(TransferMode::Read);
     m_transfer->cmdDo();
     run();
     QCOMPARE(m_port->sent.last(), request);
@@ -516,7 +516,7 @@ void TestProtocol::undecodableReply() {
 
 void TestProtocol::flashStoreOtherReplyIsSilent() {
     m_transfer->GetGridData(zeroTable());
-    open(1);
+    open(TransferMode::Write);
     m_transfer->cmdDo();
     run();
     m_rec->clear();
@@ -527,7 +527,7 @@ void TestProtocol::flashStoreOtherReplyIsSilent() {
     QVERIFY(m_view->last.dialogEnabled);
     QCOMPARE(m_view->last.outcome, TransferState::Outcome::Stopped);
     QCOMPARE(m_view->closed, 0);
-    QVERIFY(m_view->last.romEnabled); // the write stays done; the store can be tried again
+    QVERIFY(m_view->last.romEnabled()); // the write stays done; the store can be tried again
 
     m_ctl.overrides[QStringLiteral("F:")] = QString();
     m_transfer->cmdROM();
@@ -547,7 +547,7 @@ void TestProtocol::flashStoreOtherReplyIsSilent() {
 
 void TestProtocol::abortKeepsEditorValues() {
     m_ctl.overrides[QStringLiteral("P:53R")] = QString();
-    open(0);
+    open(TransferMode::Read);
     m_transfer->cmdDo();
     run();
     QCOMPARE(m_port->sent.last(), QStringLiteral("P:53R"));
@@ -584,7 +584,7 @@ void TestProtocol::writeCompletedIsKept() {
     m_transfer->GetGridData(zeroTable());
     if (!failing.isEmpty())
         m_ctl.overrides[failing] = QStringLiteral("!2\r\n");
-    open(1);
+    open(TransferMode::Write);
     QVERIFY(!m_transfer->writeCompleted());
     m_transfer->cmdDo();
     run();
@@ -600,7 +600,7 @@ void TestProtocol::writeCompletedIsKept() {
         QCOMPARE(m_view->last.outcome, TransferState::Outcome::Stopped);
         QVERIFY(m_transfer->writeCompleted());
     }
-    open(1);
+    open(TransferMode::Write);
     QVERIFY(!m_transfer->writeCompleted());
 }
 
@@ -618,7 +618,7 @@ void TestProtocol::readForACompare() {
         m_ctl.overrides[failing] = QString();
     KeptRead kept;
     m_transfer->setReceiver(&kept);
-    open(0);
+    open(TransferMode::Read);
     m_transfer->setTitle(QStringLiteral("compare"));
     QCOMPARE(m_view->last.title, QStringLiteral("compare"));
     m_transfer->cmdDo();
@@ -639,7 +639,7 @@ void TestProtocol::readForACompare() {
 
 void TestProtocol::frameCloseWhileBusy() {
     m_ctl.overrides[QStringLiteral("P:08R")] = QString();
-    open(0);
+    open(TransferMode::Read);
     m_transfer->cmdDo();
     run();
     m_transfer->frameClose();
@@ -658,28 +658,28 @@ void TestProtocol::frameCloseWhileBusy() {
 
 void TestProtocol::flashStoreDisabledWhileWriting() {
     m_transfer->GetGridData(zeroTable());
-    open(1);
+    open(TransferMode::Write);
     m_transfer->cmdDo();
     run();
-    QVERIFY(m_view->last.romEnabled);
+    QVERIFY(m_view->last.romEnabled());
     // A second write in the same dialog.
     m_ctl.overrides[QStringLiteral("P:53,0,0,0,0")] = QString();
     m_transfer->cmdDo();
     run();
     QVERIFY(m_view->last.busy);
-    QVERIFY(!m_view->last.romEnabled);
+    QVERIFY(!m_view->last.romEnabled());
     QVERIFY(!m_view->romWhileBusy);
     m_port->sent.clear();
     m_transfer->cmdROM(); // refused while a reply is awaited
     QVERIFY(m_port->sent.isEmpty());
     m_serial->onReplyTimer();
-    QVERIFY(m_view->last.romEnabled); // the earlier write still counts
+    QVERIFY(m_view->last.romEnabled()); // the earlier write still counts
 }
 
 void TestProtocol::progressStaysInRange() {
     m_defs[1].used = 0;
     m_defs.axisParCount = 1;
-    open(0);
+    open(TransferMode::Read);
     QCOMPARE(m_view->last.progressMax, 4); // 8, 53, 60 and parameter 1 all the same
     m_transfer->cmdDo();
     run();
@@ -689,7 +689,7 @@ void TestProtocol::progressStaysInRange() {
 
     for (int n = 1; n <= MaxParNo; ++n)
         m_defs[n].used = 0;
-    open(0);
+    open(TransferMode::Read);
     m_port->sent.clear();
     m_transfer->cmdDo();
     run();
@@ -699,7 +699,7 @@ void TestProtocol::progressStaysInRange() {
 
 void TestProtocol::linesSplitAtCr() {
     m_port->responder = nullptr;
-    open(0);
+    open(TransferMode::Read);
     m_transfer->cmdDo();
     QVERIFY(m_link->isWaiting());
     m_port->arrive(QStringLiteral("!"));
@@ -733,7 +733,7 @@ void TestProtocol::linesSplitAtCr() {
 
 void TestProtocol::portThatCannotOpen() {
     m_port->failOpen = true;
-    open(0);
+    open(TransferMode::Read);
     m_transfer->cmdDo();
     QVERIFY(m_port->sent.isEmpty());
     QVERIFY(m_timer->running);

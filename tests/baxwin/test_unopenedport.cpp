@@ -70,7 +70,7 @@ void TestUnopenedPort::windowSaysWhy() {
         {
             ModalBoxes notices; // the missing parameter file's
             w.setButtonsEnabled(true);
-            QVERIFY(w.ShowDialog(1));
+            QVERIFY(w.ShowDialog(ParamSource::File));
         }
         w.link().setIntervals(300, 300);
         ModalBoxes boxes;

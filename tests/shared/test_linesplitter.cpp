@@ -42,10 +42,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("stateAfter");
         QTest::addColumn<QString>("rest");
 
-        const int off = LineSplitter::NotArmed;
-        const int armed = LineSplitter::Armed;
-        const int detected = LineSplitter::Detected;
-        const int waiting = LineSplitter::Waiting;
+        const int off = int(LineSplitter::NotArmed);
+        const int armed = int(LineSplitter::Armed);
+        const int detected = int(LineSplitter::Detected);
+        const int waiting = int(LineSplitter::Waiting);
         const QStringList none;
 
         QTest::newRow("unarmed: one line at CR")
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QFETCH(int, stateAfter);
         QFETCH(QString, rest);
         LineSplitter s;
-        s.setRxState(static_cast<qint16>(state));
+        s.setRxState(static_cast<LineSplitter::RxState>(state));
         QCOMPARE(run(s, chunks), events);
         QCOMPARE(int(s.lineEnd()), lineEnd);
         QCOMPARE(int(s.rxState()), stateAfter);

@@ -263,14 +263,14 @@ int run(const QStringList& args) {
         driver.keep = [&o](const ParValueTable& t) {
             return MdlFile::writeParFile(o.output, t, false);
         };
-        transfer.prepare(0);
+        transfer.prepare(TransferMode::Read);
         transfer.cmdDo();
         if (driver.waitForOutcome(transfer) != TransferState::Outcome::ReadDone)
             return failed();
         return 0;
     }
     if (o.command == QLatin1String("diff")) {
-        transfer.prepare(0);
+        transfer.prepare(TransferMode::Read);
         transfer.cmdDo();
         if (driver.waitForOutcome(transfer) != TransferState::Outcome::ReadDone)
             return failed();
@@ -286,7 +286,7 @@ int run(const QStringList& args) {
     }
 
     transfer.GetGridData(values);
-    transfer.prepare(1);
+    transfer.prepare(TransferMode::Write);
     transfer.cmdDo();
     if (driver.waitForOutcome(transfer) != TransferState::Outcome::WriteDone)
         return failed();

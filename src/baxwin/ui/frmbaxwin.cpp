@@ -228,7 +228,7 @@ frmBaxwin::~frmBaxwin() {
     m_link->endExchange();
 }
 
-bool frmBaxwin::ShowDialog(int iCode) {
+bool frmBaxwin::ShowDialog(ParamSource source) {
     if (!MdlFile::loadParDefs(m_langNo, m_defs)) {
         close();
         return false;
@@ -236,10 +236,10 @@ bool frmBaxwin::ShowDialog(int iCode) {
     m_com.comInit();
     m_tabKind = 0;
     selectFirstTab();
-    buildAxisGrid(m_defs.axisParCount);
+    buildAxisGrid();
     endEdit();
-    if (iCode == 0) {
-        openTransfer(0);
+    if (source == ParamSource::Controller) {
+        openTransfer(TransferMode::Read);
         fillGrid();
     } else {
         loadParameterFile(true);
@@ -400,12 +400,12 @@ void frmBaxwin::goToCell(int n, int axis) {
     m_grid->setFocus(Qt::OtherFocusReason);
 }
 
-void frmBaxwin::buildAxisGrid(int rows) {
-    buildGrid(0, rows);
+void frmBaxwin::buildAxisGrid() {
+    buildGrid(0);
 }
 
-void frmBaxwin::buildCommonGrid(int rows) {
-    buildGrid(1, rows);
+void frmBaxwin::buildCommonGrid() {
+    buildGrid(1);
 }
 
 void frmBaxwin::selectFirstTab() {
@@ -415,11 +415,10 @@ void frmBaxwin::selectFirstTab() {
     m_selectingTab = false;
 }
 
-void frmBaxwin::buildGrid(int kind, int rows) {
+void frmBaxwin::buildGrid(int kind) {
     // Rows come from the distinct used numbers: a definition file that names a number twice
     // counts it twice but has one row for it.
     const QList<int> numbers = m_defs.usedOfKind(kind);
-    Q_UNUSED(rows);
     m_grid->clear();
     m_lastValueCol = kind == 0 ? 3 : 1;
     const QStringList headers = kind == 0
@@ -635,23 +634,23 @@ void frmBaxwin::tabJiku_Click(int index) {
     }
     if (index == 0) {
         m_tabKind = 0;
-        buildAxisGrid(m_defs.axisParCount);
+        buildAxisGrid();
     } else {
         m_tabKind = 1;
-        buildCommonGrid(m_defs.commonParCount);
+        buildCommonGrid();
     }
     fillGrid();
 }
 
-void frmBaxwin::openTransfer(int iCode) {
+void frmBaxwin::openTransfer(TransferMode mode) {
     frmWait dlg(*m_link, m_defs, this);
     dlg.setReceiver(this);
-    if (iCode == 1)
+    if (mode == TransferMode::Write)
         dlg.GetGridData(m_values);
-    dlg.ShowDialog(iCode);
+    dlg.ShowDialog(mode);
     // The controller holds what was written; the values the dialog took cannot have changed
     // while it was open. What it did not send (an axis it lacks) stays marked.
-    if (iCode == 1 && dlg.transfer().writeCompleted())
+    if (mode == TransferMode::Write && dlg.transfer().writeCompleted())
         resetSentMarks();
     // A probe may have told the axis count: the columns the controller lacks close.
     showMarks();
@@ -708,7 +707,7 @@ void frmBaxwin::cmdCtrl_Click() {
     clearLimits();
     if (!BaxMsg::ask(QStringLiteral("Mes026")))
         return;
-    openTransfer(1);
+    openTransfer(TransferMode::Write);
 }
 
 void frmBaxwin::mnuParaFile_Click() {
@@ -719,7 +718,7 @@ void frmBaxwin::mnuParaFile_Click() {
     m_buttonsEnabled = true;
     m_tabKind = 0;
     selectFirstTab();
-    buildAxisGrid(m_defs.axisParCount);
+    buildAxisGrid();
     endEdit();
     loadParameterFile(false);
     showGrid();
@@ -732,9 +731,9 @@ void frmBaxwin::mnuParaCtrl_Click() {
         return;
     m_tabKind = 0;
     selectFirstTab();
-    buildAxisGrid(m_defs.axisParCount);
+    buildAxisGrid();
     endEdit();
-    openTransfer(0);
+    openTransfer(TransferMode::Read);
     fillGrid();
     showGrid();
 }
@@ -754,7 +753,7 @@ void frmBaxwin::mnuParaCompare_Click() {
     {
         frmWait dlg(*m_link, m_defs, this);
         dlg.setReceiver(&read);
-        dlg.ShowDialog(0,
+        dlg.ShowDialog(TransferMode::Read,
                        langFile().GetINIStr(QStringLiteral("frmWait"), QStringLiteral("Title003")));
     }
     if (!read.received())

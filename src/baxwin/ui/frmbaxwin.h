@@ -22,6 +22,9 @@ class QPushButton;
 class QTabBar;
 class QTableWidget;
 
+// Where the editor's first values come from: the source dialog's two choices.
+enum class ParamSource { Controller = 0, File = 1 };
+
 // The parameter editor: the used parameters of the definition file in a grid, per-axis ones
 // on the first tab and common ones on the second, edited in place and saved, loaded, read and
 // written. It holds the serial port and the reply timer of the link. Values changed since the
@@ -33,9 +36,9 @@ public:
     explicit frmBaxwin(int langNo, QWidget* parent = nullptr);
     ~frmBaxwin() override;
 
-    // Loads the definitions and makes the first load of values: 0 from the controller, 1 from
-    // the parameter file. False (and the window closed) when the definitions cannot be loaded.
-    bool ShowDialog(int iCode);
+    // Loads the definitions and makes the first load of values. False (and the window closed)
+    // when the definitions cannot be loaded.
+    bool ShowDialog(ParamSource source);
     bool GetCtrlData(const ParValueTable& sULData) override;
     void setButtonsEnabled(bool enabled) override { m_buttonsEnabled = enabled; }
     bool buttonsEnabled() const { return m_buttonsEnabled; }
@@ -81,8 +84,10 @@ public:
     // the controller has (all three while no transfer has told the count).
     bool isEditableCell(int row, int col) const;
 
-    void buildAxisGrid(int rows);
-    void buildCommonGrid(int rows);
+    // The grid of a tab: a row per used parameter of its kind (a number the definition file
+    // names twice has one row).
+    void buildAxisGrid();
+    void buildCommonGrid();
     void fillGrid();
     void showLimits();
     void beginEdit();
@@ -94,13 +99,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildGrid(int kind, int rows);
+    void buildGrid(int kind);
     void selectFirstTab();
     void clearLimits();
     void hideInput();
     int currentParNo() const;
     bool isValueColumn(int col) const { return col >= 1 && col <= m_lastValueCol; }
-    void openTransfer(int iCode);
+    void openTransfer(TransferMode mode);
     void showGrid();
     int parNoOfRow(int row) const;
     void resetMarks();

@@ -56,15 +56,15 @@ frmWait::frmWait(ParamLink& link, const ParDefs& defs, QWidget* parent)
     m_transfer.setView(this);
 }
 
-void frmWait::ShowDialog(int iCode, const QString& title) {
-    m_transfer.prepare(iCode);
+void frmWait::ShowDialog(TransferMode mode, const QString& title) {
+    m_transfer.prepare(mode);
     if (!title.isEmpty())
         m_transfer.setTitle(title);
     CaptionChange(this);
     // The flash store row is left out when reading.
-    m_cmdROM->setVisible(iCode == 1);
+    m_cmdROM->setVisible(mode == TransferMode::Write);
     adjustSize();
-    if (iCode != 1)
+    if (mode != TransferMode::Write)
         resize(width(), height() * 8 / 10 > minimumSizeHint().height()
                             ? height() * 8 / 10
                             : minimumSizeHint().height());
@@ -81,10 +81,10 @@ void frmWait::transferChanged(const TransferState& state) {
     // A bar without steps would show a busy animation.
     m_pbrComm->setRange(0, qMax(1, state.progressMax));
     m_pbrComm->setValue(qBound(0, state.progress, m_pbrComm->maximum()));
-    m_cmdDo->setEnabled(state.doEnabled);
-    m_cmdStop->setEnabled(state.stopEnabled);
-    m_cmdClose->setEnabled(state.closeEnabled);
-    m_cmdROM->setEnabled(state.romEnabled);
+    m_cmdDo->setEnabled(state.doEnabled());
+    m_cmdStop->setEnabled(state.stopEnabled());
+    m_cmdClose->setEnabled(state.closeEnabled());
+    m_cmdROM->setEnabled(state.romEnabled());
     setEnabled(state.dialogEnabled);
 }
 

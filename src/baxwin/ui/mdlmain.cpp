@@ -37,7 +37,7 @@ int run(const QStringList& arguments) {
     if (code < 0)
         return 0; // closed without a choice: no definitions, no link
     editor.setButtonsEnabled(code == 1);
-    if (!editor.ShowDialog(code))
+    if (!editor.ShowDialog(code == 1 ? ParamSource::File : ParamSource::Controller))
         return 0;
     if (!editor.isVisible())
         return 0;

@@ -214,8 +214,8 @@ public:
     }
     // DownloadView
     void dispChInf(const QString& sMsg) override { status = sMsg; }
-    void comWait(bool bSw, int) override {
-        if (!bSw)
+    void comWait(Activity activity, DownloadWait) override {
+        if (activity == Activity::Idle)
             done();
     }
     void setProgressbar(int iNum) override {
@@ -223,15 +223,15 @@ public:
             err(QStringLiteral("\rstep %1/%2").arg(iNum).arg(steps));
     }
     // ExecuteView
-    void comWait(bool bSw) override {
-        if (!bSw)
+    void comWait(Activity activity) override {
+        if (activity == Activity::Idle)
             done();
     }
     int selectedChannel() const override { return channel; }
     // UploadView
     void DispStatus(const QString& sMsg) override { status = sMsg; }
-    void SetEnabled(bool blnSw) override {
-        if (!blnSw)
+    void SetEnabled(Activity activity) override {
+        if (activity == Activity::Idle)
             done();
     }
     void Plus1Progress() override {

@@ -106,14 +106,15 @@ void dlgDown::dispChInf(const QString& sMsg) {
     showChannelStatus(sMsg);
 }
 
-void dlgDown::comWait(bool bSw, int iMode) {
+void dlgDown::comWait(Activity activity, DownloadWait what) {
+    const bool bSw = activity == Activity::Busy;
     m_busy = bSw;
     m_chkVerify->setEnabled(!bSw);
     updateSaveLog();
     m_cmdTx->setEnabled(!bSw);
     ChannelBox::setLocked(comboCh(), bSw);
     m_cmdClose->setEnabled(!bSw);
-    if (iMode == KorvelProtocol::ModeTransfer)
+    if (what == DownloadWait::Transfer)
         m_cmdStop->setEnabled(bSw);
     if (!bSw)
         m_progressBar->setValue(0);

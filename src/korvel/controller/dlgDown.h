@@ -26,7 +26,7 @@ public:
 
     // DownloadView
     void dispChInf(const QString& sMsg) override;
-    void comWait(bool bSw, int iMode) override;
+    void comWait(Activity activity, DownloadWait what) override;
     void setProgressbar(int iNum) override;
     // TrafficLog
     void putMsg(const QString& sMsg, bool bDir) override;

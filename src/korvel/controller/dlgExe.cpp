@@ -51,7 +51,8 @@ void dlgExe::dispChInf(const QString& sMsg) {
     showChannelStatus(sMsg);
 }
 
-void dlgExe::comWait(bool bSw) {
+void dlgExe::comWait(Activity activity) {
+    const bool bSw = activity == Activity::Busy;
     m_cmdStart->setEnabled(!bSw);
     m_cmdStop->setEnabled(!bSw);
     m_cmdClose->setEnabled(!bSw);

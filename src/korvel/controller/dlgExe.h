@@ -23,7 +23,7 @@ public:
 
     // ExecuteView
     void dispChInf(const QString& sMsg) override;
-    void comWait(bool bSw) override;
+    void comWait(Activity activity) override;
     int selectedChannel() const override;
 
     QComboBox* comboCh() const { return channelBox(); }

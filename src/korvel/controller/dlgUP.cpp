@@ -54,16 +54,17 @@ void dlgUP::formLoad() {
     setWindowTitle(langFile().GetINIStr(objectName(), QStringLiteral("Title001")));
     CaptionChange(this);
     resetChannels();
-    SetEnabled(false);
+    SetEnabled(Activity::Idle);
 }
 
 void dlgUP::queryChannel(int channel) {
-    SetEnabled(true);
+    SetEnabled(Activity::Busy);
     m_cmdStop->setEnabled(false);
     m_protocol->sendChInfUp(channel);
 }
 
-void dlgUP::SetEnabled(bool blnSw) {
+void dlgUP::SetEnabled(Activity activity) {
+    const bool blnSw = activity == Activity::Busy;
     m_cmdUpLoad->setEnabled(!blnSw);
     m_cmdStop->setEnabled(blnSw);
     m_cmdClose->setEnabled(!blnSw);

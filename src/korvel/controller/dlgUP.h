@@ -19,7 +19,7 @@ public:
     void ShowDialog();
 
     // UploadView
-    void SetEnabled(bool blnSw) override;
+    void SetEnabled(Activity activity) override;
     void DispStatus(const QString& sMsg) override;
     void Plus1Progress() override;
     void unloadDialog() override;

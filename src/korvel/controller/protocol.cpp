@@ -118,10 +118,6 @@ bool sameStep(const ProgramDoc& a, int stepA, const ProgramDoc& b, int stepB) {
     return true;
 }
 
-void StandardMessenger::showLinkMessage(int code) {
-    ::showMessage(code);
-}
-
 KorvelProtocol::KorvelProtocol(SerialLink* link) : m_link(link), m_uploadDispatcher(this) {}
 
 KorvelProtocol::~KorvelProtocol() {
@@ -164,14 +160,14 @@ void KorvelProtocol::send(const QString& text, bool bTimer) {
         m_link->setReplyTimer(true);
 }
 
-void KorvelProtocol::downIdle(int iMode) {
+void KorvelProtocol::downIdle(DownloadWait what) {
     if (m_down)
-        m_down->comWait(false, iMode);
+        m_down->comWait(Activity::Idle, what);
 }
 
 void KorvelProtocol::exeIdle() {
     if (m_exe)
-        m_exe->comWait(false);
+        m_exe->comWait(Activity::Idle);
 }
 
 // ---- senders ----
@@ -197,7 +193,7 @@ void KorvelProtocol::sendCheckChInf() {
 void KorvelProtocol::sendChInfDown(int iChannel) {
     if (m_down) {
         m_down->dispChInf(QString());
-        m_down->comWait(true, ModeQuery);
+        m_down->comWait(Activity::Busy, DownloadWait::ChannelQuery);
     }
     await(KorvelRequest::ChInfDown, QStringLiteral("CHINF:") + channelText(iChannel));
 }
@@ -205,7 +201,7 @@ void KorvelProtocol::sendChInfDown(int iChannel) {
 void KorvelProtocol::sendChInfExe(int iChannel) {
     if (m_exe) {
         m_exe->dispChInf(QString());
-        m_exe->comWait(true);
+        m_exe->comWait(Activity::Busy);
     }
     await(KorvelRequest::ChInfExe, QStringLiteral("CHINF:") + channelText(iChannel));
 }
@@ -219,9 +215,9 @@ void KorvelProtocol::sendChInfUp(int iChannel) {
 void KorvelProtocol::sendLoad(int iChannel) {
     if (m_startMode || m_stopMode) {
         if (m_exe)
-            m_exe->comWait(true);
+            m_exe->comWait(Activity::Busy);
     } else if (m_down) {
-        m_down->comWait(true, ModeTransfer);
+        m_down->comWait(Activity::Busy, DownloadWait::Transfer);
     }
     await(KorvelRequest::Load, QStringLiteral("LOAD:") + channelText(iChannel));
 }
@@ -229,7 +225,7 @@ void KorvelProtocol::sendLoad(int iChannel) {
 void KorvelProtocol::sendStep(int iStep) {
     m_sendStepNo = static_cast<qint16>(iStep);
     if (m_down)
-        m_down->comWait(true, ModeTransfer);
+        m_down->comWait(Activity::Busy, DownloadWait::Transfer);
     await(KorvelRequest::Step, m_program ? m_program->getSendStep(iStep) : QString());
 }
 
@@ -243,13 +239,13 @@ void KorvelProtocol::sendStop() {
 
 void KorvelProtocol::sendPgWrt() {
     if (m_down)
-        m_down->comWait(true, ModeTransfer);
+        m_down->comWait(Activity::Busy, DownloadWait::Transfer);
     await(KorvelRequest::PgWrt, QStringLiteral("PGWRT:"));
 }
 
 void KorvelProtocol::sendRemote() {
     if (m_down)
-        m_down->comWait(true, ModeTransfer);
+        m_down->comWait(Activity::Busy, DownloadWait::Transfer);
     await(KorvelRequest::Remote, QStringLiteral("REMOTE:"));
 }
 
@@ -284,7 +280,7 @@ void KorvelProtocol::startDownload(int iChannel) {
 void KorvelProtocol::stopDownload() {
     m_link->endExchange();
     message(Msg::DownloadStopped);
-    downIdle(ModeTransfer);
+    downIdle(DownloadWait::Transfer);
 }
 
 void KorvelProtocol::startExecute() {
@@ -355,7 +351,7 @@ void KorvelProtocol::dispatchReply(const QString& line) {
 
 void KorvelProtocol::onCheckReply(const QString& line) {
     m_link->endExchange();
-    if (!m_link->checkReplyError(line)) {
+    if (m_link->checkReplyError(line) == ReplyCheck::NoError) {
         sendCheckChInf();
         return;
     }
@@ -365,7 +361,7 @@ void KorvelProtocol::onCheckReply(const QString& line) {
 
 void KorvelProtocol::onCheckChInfReply(const QString& line) {
     m_link->endExchange();
-    if (!m_link->checkReplyError(line))
+    if (m_link->checkReplyError(line) == ReplyCheck::NoError)
         information(QStringLiteral("Mes000"));
     if (m_wait)
         m_wait->closeWait();
@@ -373,22 +369,22 @@ void KorvelProtocol::onCheckChInfReply(const QString& line) {
 
 void KorvelProtocol::onChInfDownReply(const QString& line) {
     m_link->endExchange();
-    if (!m_link->checkReplyError(line) && m_down)
+    if (m_link->checkReplyError(line) == ReplyCheck::NoError && m_down)
         m_down->dispChInf(line);
-    downIdle(ModeQuery);
+    downIdle(DownloadWait::ChannelQuery);
 }
 
 void KorvelProtocol::onChInfExeReply(const QString& line) {
     m_link->endExchange();
-    if (!m_link->checkReplyError(line) && m_exe)
+    if (m_link->checkReplyError(line) == ReplyCheck::NoError && m_exe)
         m_exe->dispChInf(line);
     exeIdle();
 }
 
 void KorvelProtocol::onStepReply(const QString& line) {
     m_link->endExchange();
-    if (m_link->checkReplyError(line)) {
-        downIdle(ModeTransfer);
+    if (m_link->checkReplyError(line) == ReplyCheck::ErrorShown) {
+        downIdle(DownloadWait::Transfer);
         return;
     }
     if (m_down)
@@ -404,13 +400,13 @@ void KorvelProtocol::onLoadReply(const QString& line) {
     const bool start = m_startMode;
     const bool stop = m_stopMode;
     if (!start && !stop) {
-        if (m_link->checkReplyError(line))
-            downIdle(ModeTransfer);
+        if (m_link->checkReplyError(line) == ReplyCheck::ErrorShown)
+            downIdle(DownloadWait::Transfer);
         else
             sendStep(1);
         return;
     }
-    if (m_link->checkReplyError(line)) {
+    if (m_link->checkReplyError(line) == ReplyCheck::ErrorShown) {
         exeIdle();
         return;
     }
@@ -424,23 +420,23 @@ void KorvelProtocol::onLoadReply(const QString& line) {
 
 void KorvelProtocol::onPgWrtReply(const QString& line) {
     m_link->endExchange();
-    if (m_link->checkReplyError(line))
-        downIdle(ModeTransfer);
+    if (m_link->checkReplyError(line) == ReplyCheck::ErrorShown)
+        downIdle(DownloadWait::Transfer);
     else
         sendRemote();
 }
 
 void KorvelProtocol::onRemoteReply(const QString& line) {
     m_link->endExchange();
-    if (m_link->checkReplyError(line)) {
-        downIdle(ModeTransfer);
+    if (m_link->checkReplyError(line) == ReplyCheck::ErrorShown) {
+        downIdle(DownloadWait::Transfer);
         return;
     }
     message(Msg::DownloadDone);
     if (m_verify)
         startVerify();
     else
-        downIdle(ModeTransfer);
+        downIdle(DownloadWait::Transfer);
 }
 
 UploadLine KorvelProtocol::classifyUploadLine(const QString& line) {
@@ -467,10 +463,10 @@ void KorvelProtocol::dispatchUploadReply(const QString& line) {
 }
 
 void KorvelProtocol::onChInfUpReply(const QString& line) {
-    const bool err = m_link->checkReplyError(line);
+    const bool err = m_link->checkReplyError(line) == ReplyCheck::ErrorShown;
     m_link->endExchange();
     if (m_up)
-        m_up->SetEnabled(false);
+        m_up->SetEnabled(Activity::Idle);
     if (!err && m_up)
         m_up->DispStatus(line);
 }
@@ -504,7 +500,7 @@ void KorvelProtocol::onUploadLine(const QString& line) {
         m_link->endExchange();
         m_uploadEnd = UploadEnd::Unexpected;
         if (m_up)
-            m_up->SetEnabled(false);
+            m_up->SetEnabled(Activity::Idle);
         return;
     }
 }
@@ -512,7 +508,7 @@ void KorvelProtocol::onUploadLine(const QString& line) {
 void KorvelProtocol::onNgReply() {
     m_link->endExchange();
     if (m_up)
-        m_up->SetEnabled(false);
+        m_up->SetEnabled(Activity::Idle);
 }
 
 // ---- verification after a download ----
@@ -539,7 +535,7 @@ void KorvelProtocol::startVerify() {
     m_verifyBuffer->beginUpload(m_downChannel);
     m_verifyLines = 0;
     if (m_down) {
-        m_down->comWait(true, ModeTransfer);
+        m_down->comWait(Activity::Busy, DownloadWait::Transfer);
         m_down->setProgressbar(0);
     }
     await(KorvelRequest::Verify, QStringLiteral("UPLOAD:") + channelText(m_downChannel));
@@ -547,7 +543,7 @@ void KorvelProtocol::startVerify() {
 
 void KorvelProtocol::dispatchVerifyReply(const QString& line) {
     m_link->endExchange();
-    if (m_link->checkReplyError(line)) {
+    if (m_link->checkReplyError(line) == ReplyCheck::ErrorShown) {
         endVerify({VerifyResult::Kind::Fault, 0, {}, {}});
         return;
     }
@@ -600,7 +596,7 @@ void KorvelProtocol::endVerify(VerifyResult result) {
         m_pending = KorvelRequest::None;
     m_verifyResult = std::move(result);
     verification(m_verifyResult);
-    downIdle(ModeTransfer);
+    downIdle(DownloadWait::Transfer);
 }
 
 void KorvelProtocol::verification(const VerifyResult& result) {
@@ -634,7 +630,7 @@ void KorvelProtocol::timeoutResetWaiting() {
         if (m_down)
             m_down->dispChInf(QString());
         m_pending = KorvelRequest::None;
-        downIdle(ModeQuery);
+        downIdle(DownloadWait::ChannelQuery);
         return;
     case KorvelRequest::ChInfExe:
         if (m_exe)
@@ -648,12 +644,12 @@ void KorvelProtocol::timeoutResetWaiting() {
         if (m_startMode || m_stopMode)
             exeIdle();
         else
-            downIdle(ModeTransfer);
+            downIdle(DownloadWait::Transfer);
         return;
     case KorvelRequest::PgWrt:
     case KorvelRequest::Step:
         m_pending = KorvelRequest::None;
-        downIdle(ModeTransfer);
+        downIdle(DownloadWait::Transfer);
         return;
     case KorvelRequest::Verify:
         endVerify({VerifyResult::Kind::Fault, 0, {}, {}});
@@ -665,5 +661,5 @@ void KorvelProtocol::timeoutResetWaiting() {
 
 void KorvelProtocol::timeoutUploadIdle() {
     if (m_up)
-        m_up->SetEnabled(false);
+        m_up->SetEnabled(Activity::Idle);
 }

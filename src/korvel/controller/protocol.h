@@ -19,13 +19,15 @@ QString channelStatusText(const QString& sMsg);
 // The number after the reply's state letter; 0 when missing or not a number.
 int channelLineCount(const QString& sMsg);
 
+// What the download dialog waits for: a channel's state, or the transfer (and its read-back).
+enum class DownloadWait { ChannelQuery = 1, Transfer = 2 };
+
 // The download dialog as the protocol drives it.
 class DownloadView {
 public:
     virtual ~DownloadView() = default;
     virtual void dispChInf(const QString& sMsg) = 0;
-    // iMode 1: channel query, 2: transfer.
-    virtual void comWait(bool bSw, int iMode) = 0;
+    virtual void comWait(Activity activity, DownloadWait what) = 0;
     virtual void setProgressbar(int iNum) = 0;
 };
 
@@ -34,7 +36,7 @@ class ExecuteView {
 public:
     virtual ~ExecuteView() = default;
     virtual void dispChInf(const QString& sMsg) = 0;
-    virtual void comWait(bool bSw) = 0;
+    virtual void comWait(Activity activity) = 0;
     // The channel chosen in its channel box (1 .. 15).
     virtual int selectedChannel() const = 0;
 };
@@ -44,7 +46,7 @@ class UploadView {
 public:
     virtual ~UploadView() = default;
     virtual void DispStatus(const QString& sMsg) = 0;
-    virtual void SetEnabled(bool blnSw) = 0;
+    virtual void SetEnabled(Activity activity) = 0;
     virtual void Plus1Progress() = 0;
     // The controller reported the end of the program: the dialog unloads.
     virtual void unloadDialog() = 0;
@@ -84,13 +86,12 @@ QString verificationText(const VerifyResult& result);
 // number compared by its value (a file may hold 0050 where the controller keeps 50).
 bool sameStep(const ProgramDoc& a, int stepA, const ProgramDoc& b, int stepB);
 
-// Korvel's numbered message boxes for both the link and the protocol.
-class StandardMessenger : public ProtocolMessenger, public LinkMessenger {
+// The protocol's messages as Korvel's message boxes (the link's are KorvelLinkMessenger's).
+class StandardMessenger : public ProtocolMessenger {
 public:
     void showMessage(int code) override;
     void showInformation(const QString& key) override;
     void showVerification(const VerifyResult& result) override;
-    void showLinkMessage(int code) override;
 };
 
 // How the last upload ended.
@@ -123,8 +124,6 @@ enum class UploadLine { End, Program, Other };
 class KorvelProtocol : public ReplyDispatcher, public PendingRequests {
 public:
     static constexpr int LoadRunControl = 99;
-    static constexpr int ModeQuery = 1;
-    static constexpr int ModeTransfer = 2;
 
     explicit KorvelProtocol(SerialLink* link);
     ~KorvelProtocol() override;
@@ -226,7 +225,7 @@ private:
     void dispatchVerifyReply(const QString& line);
     void endVerify(VerifyResult result);
     void verification(const VerifyResult& result);
-    void downIdle(int iMode);
+    void downIdle(DownloadWait what);
     void exeIdle();
     void message(int code);
     void information(const QString& key);

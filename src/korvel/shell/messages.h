@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/messagebox.h"
+#include "shared/seriallink.h"
 
 #include <QString>
 
@@ -11,11 +12,12 @@ inline constexpr int SaveChanges = 0;
 inline constexpr int ProgramFull = 1;
 inline constexpr int BeyondLastStep = 2;
 inline constexpr int ValueArrayShort = 3;
-inline constexpr int NoReply = 4;
+inline constexpr int NoReply = LinkCodes::NoReply; // the link's own codes
+
 inline constexpr int DownloadStopped = 5;
 inline constexpr int DownloadDone = 6;
-inline constexpr int ErrorReply0 = 7; // "!0" .. "!8" are codes 7 .. 15
-inline constexpr int ErrorReplyOther = 16;
+inline constexpr int ErrorReply0 = LinkCodes::ErrorReply0; // "!0" .. "!8" are codes 7 .. 15
+inline constexpr int ErrorReplyOther = LinkCodes::ErrorReplyOther;
 inline constexpr int ValueRefused = 17;
 inline constexpr int FileStepInvalid = 18;
 inline constexpr int ParamNotSettable = 19;

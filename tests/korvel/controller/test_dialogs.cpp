@@ -7,6 +7,7 @@
 #include "korvel/model/programdoc.h"
 #include "korvel/model/runconfig.h"
 #include "korvel/model/uploadbuffer.h"
+#include "korvel/shell/linkmessenger.h"
 #include "korvel/shell/messages.h"
 #include "shared/inifile.h"
 #include "shared/linesplitter.h"
@@ -81,7 +82,7 @@ private:
     std::unique_ptr<KorvelProtocol> m_p;
     std::unique_ptr<ProgramDoc> m_doc;
     UploadBuffer m_buffer;
-    StandardMessenger m_messenger;
+    KorvelLinkMessenger m_messenger;
 };
 
 void TestDialogs::initTestCase() {
@@ -274,7 +275,7 @@ void TestDialogs::downComWait() {
     d.show();
     d.cmdStop()->setEnabled(stopBefore);
     d.setProgressbar(2);
-    d.comWait(busy, mode);
+    d.comWait(busy ? Activity::Busy : Activity::Idle, DownloadWait(mode));
     QCOMPARE(d.cmdTx()->isEnabled(), !busy);
     QCOMPARE(d.cmdClose()->isEnabled(), !busy);
     QCOMPARE(d.comboCh()->isEnabled(), !busy);
@@ -310,7 +311,7 @@ void TestDialogs::downArmsDetectionAtEveryOpening() {
         d.setProgram(m_doc.get(), QString());
         d.show();
         QCOMPARE(m_link->rxState(), LineSplitter::Armed);
-        d.comWait(false, 1);
+        d.comWait(Activity::Idle, DownloadWait::ChannelQuery);
         d.close();
         // Closing leaves the detection as it is.
         QCOMPARE(m_link->rxState(), LineSplitter::Armed);

@@ -42,19 +42,21 @@ public:
     }
     // DownloadView
     void dispChInf(const QString& sMsg) override { events << QStringLiteral("chinf ") + sMsg; }
-    void comWait(bool bSw, int iMode) override {
-        events << QStringLiteral("down %1 %2").arg(bSw ? u"busy" : u"idle").arg(iMode);
+    void comWait(Activity activity, DownloadWait what) override {
+        events << QStringLiteral("down %1 %2")
+                      .arg(activity == Activity::Busy ? u"busy" : u"idle")
+                      .arg(int(what));
     }
     void setProgressbar(int iNum) override { events << QStringLiteral("progress %1").arg(iNum); }
     // ExecuteView (dispChInf shared)
-    void comWait(bool bSw) override {
-        events << QStringLiteral("exe %1").arg(bSw ? u"busy" : u"idle");
+    void comWait(Activity activity) override {
+        events << QStringLiteral("exe %1").arg(activity == Activity::Busy ? u"busy" : u"idle");
     }
     int selectedChannel() const override { return channel; }
     // UploadView
     void DispStatus(const QString& sMsg) override { events << QStringLiteral("status ") + sMsg; }
-    void SetEnabled(bool blnSw) override {
-        events << QStringLiteral("up %1").arg(blnSw ? u"busy" : u"idle");
+    void SetEnabled(Activity activity) override {
+        events << QStringLiteral("up %1").arg(activity == Activity::Busy ? u"busy" : u"idle");
     }
     void Plus1Progress() override { events << QStringLiteral("plus1"); }
     void unloadDialog() override { events << QStringLiteral("unload"); }
