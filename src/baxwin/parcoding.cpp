@@ -1,5 +1,6 @@
 #include "baxwin/parcoding.h"
 
+#include "shared/digitparameter.h"
 #include "shared/numbers.h"
 #include "shared/seriallink.h"
 
@@ -131,7 +132,7 @@ int axisCountFromProbe(const QString& reply, int current) {
 }
 
 bool decodeReadReply(int n, int kind, int axisCount, const QString& reply, ParValueTable& table) {
-    if (n == 53) {
+    if (DigitParameter::is(n)) {
         const QStringList f = reply.split(QLatin1Char(','));
         if (f.size() < 4)
             return false;
@@ -161,8 +162,8 @@ bool decodeReadReply(int n, int kind, int axisCount, const QString& reply, ParVa
 
 QString encodeWrite(int n, int kind, int axisCount, const ParValueTable& table) {
     QString text = head(n);
-    if (n == 53) {
-        const QString stored = table.at(53, 1);
+    if (DigitParameter::is(n)) {
+        const QString stored = table.at(DigitParameter::Number, 1);
         for (int i = 0; i < 4; ++i)
             text += QLatin1Char(',') + (i < stored.size() ? QString(stored[i]) : QString());
         return text + crlf();

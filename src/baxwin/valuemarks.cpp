@@ -2,21 +2,10 @@
 
 #include "baxwin/baxmessages.h"
 #include "baxwin/editinput.h"
+#include "shared/digitparameter.h"
 #include "shared/numbers.h"
 
-#include <QRegularExpression>
-
 namespace ValueMarks {
-
-namespace {
-
-bool isNumberText(const QString& text) {
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)\\s*$"));
-    return number.match(text).hasMatch();
-}
-
-} // namespace
 
 int shownAxes(const ParDef& def) {
     return def.kind == 0 ? MaxAxis : 1;
@@ -34,12 +23,9 @@ QList<ParCell> shownCells(const ParDefs& defs) {
 }
 
 bool sameValue(int n, const QString& a, const QString& b) {
-    if (a == b)
-        return true;
-    // Parameter 53 is four digits, each a setting of its own: 0101 is not 101.
-    if (n == 53 || !isNumberText(a) || !isNumberText(b))
-        return false;
-    return Numbers::numericValue(a) == Numbers::numericValue(b);
+    if (DigitParameter::is(n))
+        return a == b;
+    return Numbers::sameValue(a, b);
 }
 
 QList<ParCell> cellsOfController(const ParDefs& defs, int axisCount) {

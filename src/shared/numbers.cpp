@@ -65,6 +65,33 @@ QString plainForm(QStringView text) {
     return out;
 }
 
+bool isNumberText(QStringView text) {
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    return digits > 0 && i == text.size();
+}
+
+bool sameValue(QStringView a, QStringView b) {
+    const QStringView ta = a.trimmed();
+    const QStringView tb = b.trimmed();
+    if (ta == tb)
+        return true;
+    return isNumberText(ta) && isNumberText(tb) && numericValue(ta) == numericValue(tb);
+}
+
 int languageNumberFromArgument(const QString& argument) {
     return roundHalfEven(numericValue(argument)) == 1.0 ? 1 : 0;
 }

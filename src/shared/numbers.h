@@ -23,6 +23,14 @@ double roundHalfEven(double v);
 // Shortest decimal text of the leading number: no "+", no leading zeros but a single "0" before
 // the point, no trailing fractional zeros, "-" only for values other than zero.
 QString plainForm(QStringView text);
+// Whether the whole text is a decimal number: an optional sign, digits with an optional point
+// and further digits, or a point and digits (".5"); no blanks, nothing after it.
+bool isNumberText(QStringView text);
+// Whether two value texts hold the same value: equal texts once blanks around them are gone, or
+// two numbers of the same value ("010" and "10", ".5" and "0.5"). A value that is not a number,
+// or digits that are no number (parameter 53), compare as texts only: the caller decides.
+bool sameValue(QStringView a, QStringView b);
+
 // 1 when the command-line argument's numeric value rounds (half to even) to 1, else 0.
 int languageNumberFromArgument(const QString& argument);
 

@@ -6,6 +6,11 @@
 
 // The controller's view of one program step: what it accepts in the editor's transmission form
 // and what it sends back, in its own fixed-width form, when a program is read back.
+//
+// The simulator keeps its own copy of every rule it shares with the programs (the value ranges,
+// parameter 53's four digits, the numbers' forms) on purpose: it plays the controller, and a
+// rule mistaken in the programs must not be mistaken the same way here, where the tests would
+// not see it.
 namespace Sim {
 
 enum Command {

@@ -4,10 +4,9 @@
 #include "korvel/model/programfile.h"
 #include "korvel/model/uploadbuffer.h"
 #include "korvel/shell/messages.h"
+#include "shared/digitparameter.h"
 #include "shared/inifile.h"
 #include "shared/numbers.h"
-
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -80,23 +79,6 @@ QString verificationText(const VerifyResult& result) {
     return langFile().GetINIStr(section, QStringLiteral("Mes057"));
 }
 
-namespace {
-
-bool sameValue(const QString& a, const QString& b) {
-    if (a.trimmed() == b.trimmed())
-        return true;
-    const Numbers::LeadingNumber na = Numbers::scanLeadingNumber(a);
-    const Numbers::LeadingNumber nb = Numbers::scanLeadingNumber(b);
-    // Only texts that are numbers as a whole compare by value.
-    auto whole = [](const QString& t, const Numbers::LeadingNumber& n) {
-        static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\d+(\\.\\d*)?\\s*$"));
-        return n.found && number.match(t).hasMatch();
-    };
-    return whole(a, na) && whole(b, nb) && Numbers::numericValue(a) == Numbers::numericValue(b);
-}
-
-} // namespace
-
 bool sameStep(const ProgramDoc& a, int stepA, const ProgramDoc& b, int stepB) {
     if (a.getAxis() != b.getAxis())
         return false;
@@ -107,11 +89,11 @@ bool sameStep(const ProgramDoc& a, int stepA, const ProgramDoc& b, int stepB) {
             return false;
         const int cmd = va.value(0).toInt();
         const int n = cmd >= Cmd::First && cmd <= Cmd::Last ? cmdValueCount(cmd) : 0;
-        // The four digits of parameter 53 are digits, not a number.
-        const bool digits = cmd == Cmd::Parameter && va.value(1).trimmed().toInt() == 53;
+        const bool digits =
+            cmd == Cmd::Parameter && DigitParameter::is(va.value(1).trimmed().toInt());
         for (int i = 1; i <= n; ++i) {
             if (digits && i == 2 ? va.value(i).trimmed() != vb.value(i).trimmed()
-                                 : !sameValue(va.value(i), vb.value(i)))
+                                 : !Numbers::sameValue(va.value(i), vb.value(i)))
                 return false;
         }
     }

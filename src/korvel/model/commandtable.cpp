@@ -1,5 +1,6 @@
 #include "korvel/model/commandtable.h"
 
+#include "shared/digitparameter.h"
 #include "shared/inifile.h"
 #include "shared/numbers.h"
 
@@ -330,24 +331,74 @@ bool checkParameterValue(const QString& paramNo, const QString& valueText) {
     if (p < 0 || p > 99)
         return false;
     const int n = static_cast<int>(p);
-    if (n == 53) {
-        const QString t = valueText.trimmed();
-        if (t.size() != 4)
-            return false;
-        static const int limits[4] = {3, 1, 2, 1};
-        for (int i = 0; i < 4; ++i) {
-            const int digit = isDigit(t[i]) ? t[i].unicode() - '0' : 0;
-            if (digit > limits[i])
-                return false;
-        }
-        return true;
-    }
+    if (DigitParameter::is(n))
+        return DigitParameter::validDigits(valueText.trimmed(),
+                                           DigitParameter::NonDigits::ReadAsZero);
     const double v = Numbers::numericValue(valueText);
     return v >= Numbers::numericValue(getParamMin(n)) && v <= Numbers::numericValue(getParamMax(n));
 }
 
 bool checkSpeedOrder(const QString& first, const QString& second) {
     return Numbers::numericValue(first) <= Numbers::numericValue(second);
+}
+
+CommandValuesCheck checkCommandValues(int cmd, const QStringList& values, ValueSource source) {
+    using Fault = CommandValuesCheck::Fault;
+    const bool dialog = source == ValueSource::DataDialog;
+    CommandValuesCheck r;
+    auto fail = [&r](Fault fault, int index) {
+        r.fault = fault;
+        r.index = index;
+        r.values.clear();
+        return r;
+    };
+    const int n = cmdValueCount(cmd);
+    if (n == 0)
+        return r;
+    if (!dialog && values.size() < n)
+        return fail(Fault::Missing, static_cast<int>(values.size()) + 1);
+    const QStringList tokens = cmdRangeTokens(cmd);
+    if (tokens.value(0).trimmed().startsWith(QLatin1Char('L'))) {
+        const QString t = values.value(0);
+        if (!checkTextValue(t, tokens.value(0), tokens.value(1)))
+            return fail(Fault::TextTooLong, 1);
+        // The file format and the cell text cut a comment at its first ",".
+        if (dialog && t.contains(QLatin1Char(',')))
+            return fail(Fault::CommentComma, 1);
+        r.values << t.trimmed();
+        return r;
+    }
+    for (int i = 1; i <= n; ++i) {
+        const QString minToken = tokens.value(2 * i - 2);
+        const QString maxToken = tokens.value(2 * i - 1);
+        const QString text = values.value(i - 1);
+        if (!dialog && text.trimmed().isEmpty())
+            return fail(Fault::Missing, i);
+        const ValueCheck c =
+            checkValue(text, minToken, maxToken, QLatin1Char(dialog ? 'C' : 'F'), !dialog);
+        // A letter value is one letter and digits: B# or Bw would be saved as another command.
+        // (A number never sorts among the letters, so an accepted text from A on is a letter.)
+        const bool badLetter = dialog && c.accepted && isLetterToken(minToken, maxToken) &&
+                               c.normalised.front() >= QLatin1Char('A') &&
+                               !isLetterValue(c.normalised);
+        if (!c.accepted || badLetter)
+            return fail(Fault::OutOfRange, i);
+        r.values << c.normalised;
+    }
+    if (cmd == Cmd::Parameter) {
+        const QString paramNo = values.value(0);
+        const QString value = values.value(1);
+        if (dialog && !isParamSettable(paramNo))
+            return fail(Fault::NotSettable, 1);
+        const double v = Numbers::numericValue(value);
+        const bool param22Gap =
+            dialog && static_cast<int>(Numbers::numericValue(paramNo)) == 22 && v > 0 && v < 100;
+        if (!checkParameterValue(paramNo, value) || param22Gap)
+            return fail(Fault::ParameterValue, 2);
+    }
+    if (cmd == Cmd::Speed && !checkSpeedOrder(r.values.value(0), r.values.value(1)))
+        return fail(Fault::SpeedOrder, 1);
+    return r;
 }
 
 bool isParamSettable(const QString& text) {

@@ -94,3 +94,29 @@ bool checkParameterValue(const QString& paramNo, const QString& valueText);
 bool checkSpeedOrder(const QString& first, const QString& second);
 // Parameters that the parameter command may not set from a program.
 bool isParamSettable(const QString& text);
+
+// Where a command's values come from, and so which of the rules apply: the data dialog takes a
+// letter value up to C, written as the grid shows it, and refuses what a program may not set
+// (a parameter the command may not set, 1 to 99 for parameter 22) and a comment with a comma;
+// a program file's reader takes letters up to F in either case, and a value must be there.
+enum class ValueSource { DataDialog, ProgramFile };
+
+// The first rule a command's values break, if any.
+struct CommandValuesCheck {
+    enum class Fault {
+        None,
+        Missing,        // fewer values than the command takes, or a blank one (file)
+        TextTooLong,    // a comment beyond its length or with a character beyond code 255
+        CommentComma,   // a comment with "," (dialog)
+        OutOfRange,     // not a number within the value's range, nor an allowed letter
+        NotSettable,    // a parameter the command may not set (dialog)
+        ParameterValue, // a value the parameter does not allow
+        SpeedOrder,     // a start speed above the top speed
+    };
+    Fault fault = Fault::None;
+    int index = 0;      // the 1-based value at fault
+    QStringList values; // the values as they are kept, 1 to n, when all pass
+    bool passed() const { return fault == Fault::None; }
+};
+// values: the command's values in order (without the command number).
+CommandValuesCheck checkCommandValues(int cmd, const QStringList& values, ValueSource source);

@@ -1,6 +1,7 @@
 #include "korvel/model/programdoc.h"
 
 #include "korvel/shell/messages.h"
+#include "shared/digitparameter.h"
 #include "shared/numbers.h"
 
 #include <QDir>
@@ -310,7 +311,7 @@ QString ProgramDoc::makeStepText(int axis, const ValueArray& cell) {
     case Cmd::Parameter: {
         out += zeroPadded(value(1), 2);
         const int p = readInt(value(1));
-        if (p == 53) {
+        if (DigitParameter::is(p)) {
             const QString v = value(2);
             for (int i = 0; i < v.size(); ++i) {
                 out += QLatin1Char(',');

@@ -54,41 +54,41 @@ int commandOfPiece(const QString& piece) {
     return 0;
 }
 
-// Checks the values of a piece as read; an empty result means they pass.
+// Checks the values of a piece as read; an empty result means they pass, otherwise it says why.
 QString checkPieceValues(int cmd, const QStringList& vals) {
-    const int n = cmdValueCount(cmd);
-    if (n == 0)
-        return QString();
-    if (vals.size() < n)
-        return QStringLiteral("%1 takes %2 value(s), the piece has %3")
-            .arg(cmdCode(cmd))
-            .arg(n)
-            .arg(vals.size());
+    const CommandValuesCheck c = checkCommandValues(cmd, vals, ValueSource::ProgramFile);
     const QStringList tokens = cmdRangeTokens(cmd);
-    if (tokens.value(0).trimmed().startsWith(QLatin1Char('L'))) {
-        if (!checkTextValue(vals[0], tokens.value(0), tokens.value(1)))
-            return QStringLiteral("comment longer than %1 characters or with a character beyond "
-                                  "code 255")
-                .arg(tokens.value(1).mid(1));
+    const int i = c.index;
+    using Fault = CommandValuesCheck::Fault;
+    switch (c.fault) {
+    case Fault::None:
         return QString();
-    }
-    for (int i = 1; i <= n; ++i) {
-        const QString minToken = tokens.value(2 * i - 2);
-        const QString maxToken = tokens.value(2 * i - 1);
-        if (vals[i - 1].trimmed().isEmpty())
-            return QStringLiteral("value %1 is missing").arg(i);
-        if (!checkValue(vals[i - 1], minToken, maxToken, QLatin1Char('F'), true).accepted)
-            return QStringLiteral("value %1 %2 is not within %3 to %4")
-                .arg(i)
-                .arg(quoted(vals[i - 1]), minToken, maxToken);
-    }
-    if (cmd == Cmd::Parameter && !checkParameterValue(vals[0], vals[1]))
+    case Fault::Missing:
+        if (i > vals.size())
+            return QStringLiteral("%1 takes %2 value(s), the piece has %3")
+                .arg(cmdCode(cmd))
+                .arg(cmdValueCount(cmd))
+                .arg(vals.size());
+        return QStringLiteral("value %1 is missing").arg(i);
+    case Fault::TextTooLong:
+        return QStringLiteral("comment longer than %1 characters or with a character beyond "
+                              "code 255")
+            .arg(tokens.value(1).mid(1));
+    case Fault::OutOfRange:
+        return QStringLiteral("value %1 %2 is not within %3 to %4")
+            .arg(i)
+            .arg(quoted(vals[i - 1]), tokens.value(2 * i - 2), tokens.value(2 * i - 1));
+    case Fault::ParameterValue:
         return QStringLiteral("value %1 is not allowed for parameter %2")
             .arg(quoted(vals[1]), vals[0].trimmed());
-    if (cmd == Cmd::Speed && !checkSpeedOrder(vals[0], vals[1]))
+    case Fault::SpeedOrder:
         return QStringLiteral("start speed %1 is above top speed %2")
             .arg(vals[0].trimmed(), vals[1].trimmed());
-    return QString();
+    case Fault::CommentComma:
+    case Fault::NotSettable:
+        break;
+    }
+    return QStringLiteral("not allowed in a program file");
 }
 
 QString nativePath(const QString& path) {

@@ -3,6 +3,7 @@
 #include "korvel/model/programdoc.h"
 #include "korvel/model/programfile.h"
 #include "korvel/model/runconfig.h"
+#include "shared/digitparameter.h"
 #include "shared/numbers.h"
 
 #include <QRegularExpression>
@@ -101,7 +102,7 @@ bool UploadBuffer::convertUploadElement(const QString& element, int* iCmd, Value
         if (!isNumeric(after.left(2), &plain))
             return false;
         v << plain;
-        if (plain == QLatin1String("53")) {
+        if (DigitParameter::is(plain.toInt())) {
             length = 12;
             const QStringList fields = after.split(QLatin1Char(','));
             if (fields.size() != 5)

@@ -237,66 +237,38 @@ void dlgData::focusBox(int box) {
 bool dlgData::validateData() {
     if (cmdValueCount(m_cmd) == 0)
         return true;
-    const QStringList bounds = cmdRangeTokens(m_cmd);
+    QStringList boxes;
+    for (int i = 1; i <= m_count; ++i)
+        boxes << m_txtData[i - 1]->text();
+    const CommandValuesCheck c = checkCommandValues(m_cmd, boxes, ValueSource::DataDialog);
     const QStringList names = commandField(m_cmd, CommandField::Labels).split(QLatin1Char(','));
-    while (m_data.size() < m_count + 1)
-        m_data.append(QString());
-
-    if (bounds.value(0).contains(QLatin1Char('L'))) {
-        const QString t = m_txtData[0]->text();
-        if (!checkTextValue(t, bounds.value(0), bounds.value(1))) {
-            refuse(Msg::ValueRefused, names.value(0), 1);
-            return false;
-        }
-        // The file format and the cell text cut a comment at its first ",": refuse it here,
-        // saying why, rather than lose the rest.
-        if (t.contains(QLatin1Char(','))) {
-            showKeyedMessage(MsgKey::CommentComma, names.value(0), MsgIcon::Critical);
-            focusBox(1);
-            return false;
-        }
-        m_data[1] = t.trimmed();
-        return true;
-    }
-
-    for (int i = 1; i <= m_count; ++i) {
-        const QString minToken = bounds.value(2 * i - 2);
-        const QString maxToken = bounds.value(2 * i - 1);
-        const ValueCheck c =
-            checkValue(m_txtData[i - 1]->text(), minToken, maxToken, QLatin1Char('C'), false);
-        // A letter value is one letter and digits: B# or Bw would be saved as another command.
-        // (A number never sorts among the letters, so an accepted text from A on is a letter.)
-        const bool badLetter = c.accepted && isLetterToken(minToken, maxToken) &&
-                               c.normalised.front() >= QLatin1Char('A') &&
-                               !isLetterValue(c.normalised);
-        if (!c.accepted || badLetter) {
-            refuse(Msg::ValueRefused, names.value(i - 1), i);
-            return false;
-        }
-        m_data[i] = c.normalised;
-    }
-
-    if (m_cmd == Cmd::Parameter) {
-        const QString paramNo = m_txtData[0]->text();
-        const QString value = m_txtData[1]->text();
-        if (!isParamSettable(paramNo)) {
-            refuse(Msg::ParamNotSettable, names.value(0), 1);
-            return false;
-        }
-        const double v = Numbers::numericValue(value);
-        const bool param22Gap =
-            static_cast<int>(Numbers::numericValue(paramNo)) == 22 && v > 0 && v < 100;
-        if (!checkParameterValue(paramNo, value) || param22Gap) {
-            refuse(Msg::ValueRefused, names.value(1), 2);
-            return false;
-        }
-    }
-
-    if (m_cmd == Cmd::Speed &&
-        Numbers::numericValue(m_data[1]) > Numbers::numericValue(m_data[2])) {
-        refuse(Msg::ValueRefused, text("Mes006"), 1);
+    const QString name = names.value(c.index - 1);
+    using Fault = CommandValuesCheck::Fault;
+    switch (c.fault) {
+    case Fault::None:
+        break;
+    case Fault::CommentComma:
+        // The file format and the cell text would lose the rest: the message says why.
+        showKeyedMessage(MsgKey::CommentComma, name, MsgIcon::Critical);
+        focusBox(c.index);
+        return false;
+    case Fault::NotSettable:
+        refuse(Msg::ParamNotSettable, name, c.index);
+        return false;
+    case Fault::SpeedOrder:
+        refuse(Msg::ValueRefused, text("Mes006"), c.index);
+        return false;
+    case Fault::Missing:
+    case Fault::TextTooLong:
+    case Fault::OutOfRange:
+    case Fault::ParameterValue:
+        refuse(Msg::ValueRefused, name, c.index);
         return false;
     }
+    while (m_data.size() < m_count + 1)
+        m_data.append(QString());
+    for (int i = 1; i <= c.values.size() && i < m_data.size(); ++i)
+        m_data[i] = c.values.at(i - 1);
     return true;
 }
 
