@@ -234,18 +234,20 @@ bool frmBaxwin::ShowDialog(ParamSource source) {
         return false;
     }
     m_com.comInit();
-    m_tabKind = 0;
+    if (source == ParamSource::Controller)
+        showNewValues([this] { openTransfer(TransferMode::Read); });
+    else
+        loadParameterFile(true);
+    return true;
+}
+
+void frmBaxwin::showNewValues(const std::function<void()>& load) {
     selectFirstTab();
     buildAxisGrid();
     endEdit();
-    if (source == ParamSource::Controller) {
-        openTransfer(TransferMode::Read);
-        fillGrid();
-    } else {
-        loadParameterFile(true);
-    }
+    load();
+    fillGrid();
     showGrid();
-    return true;
 }
 
 bool frmBaxwin::GetCtrlData(const ParValueTable& sULData) {
@@ -255,21 +257,20 @@ bool frmBaxwin::GetCtrlData(const ParValueTable& sULData) {
 }
 
 void frmBaxwin::loadParameterFile(bool firstLoad) {
-    const MdlFile::ParFileResult r = MdlFile::loadParFileOrDefaults(
-        MdlFile::parFilePath(m_defs.parFileName), m_defs, m_values, firstLoad);
-    if (r == MdlFile::ParFileResult::Empty && !firstLoad) {
-        // Nothing was loaded: the values and their marks stay as they were.
-        fillGrid();
-        return;
-    }
-    resetMarks();
-    fillGrid();
+    MdlFile::ParFileResult r = MdlFile::ParFileResult::Read;
+    showNewValues([&] {
+        r = MdlFile::loadParFileOrDefaults(MdlFile::parFilePath(m_defs.parFileName), m_defs,
+                                           m_values, firstLoad);
+        // An empty file loads nothing: the values and their marks stay as they were.
+        if (r != MdlFile::ParFileResult::Empty || firstLoad)
+            resetMarks();
+    });
     if (r != MdlFile::ParFileResult::Read)
         return;
     const QList<ParCell> invalid = ValueMarks::invalidCells(
         m_defs, m_values, ValueMarks::cellsOfController(m_defs, m_link->axisCount()));
     if (!invalid.isEmpty()) {
-        showGrid(); // the marks are in view while the message speaks of them
+        // The marks are in view while the message speaks of them.
         BaxMsg::showText(
             ValueMarks::invalidSummary(QStringLiteral("Mes038"), m_defs, m_values, invalid),
             MsgIcon::Exclamation);
@@ -301,7 +302,7 @@ bool frmBaxwin::isEditableCell(int row, int col) const {
     if (!isValueColumn(col) || !isParNo(parNoOfRow(row)))
         return false;
     const int axes = m_link->axisCount();
-    return m_tabKind != 0 || axes < 1 || axes > MaxAxis || col <= axes;
+    return tabKind() != 0 || axes < 1 || axes > MaxAxis || col <= axes;
 }
 
 void frmBaxwin::resetSentMarks() {
@@ -322,9 +323,12 @@ void frmBaxwin::showGrid() {
     statusBar()->show();
 }
 
+int frmBaxwin::tabKind() const {
+    return m_tabJiku->currentIndex() == 1 ? 1 : 0;
+}
+
 int frmBaxwin::parNoOfRow(int row) const {
-    const QTableWidgetItem* item = m_grid->item(row, 0);
-    return item != nullptr ? static_cast<int>(Numbers::numericValue(item->text())) : 0;
+    return m_defs.usedOfKind(tabKind()).value(row, 0);
 }
 
 void frmBaxwin::markCell(int row, int col) {
@@ -389,7 +393,7 @@ void frmBaxwin::showCounts() {
 
 void frmBaxwin::goToCell(int n, int axis) {
     const int kind = m_defs[n].kind;
-    if (kind != m_tabKind)
+    if (kind != tabKind())
         m_tabJiku->setCurrentIndex(kind); // the tab's own handler rebuilds the grid
     const int row = static_cast<int>(m_defs.usedOfKind(kind).indexOf(n));
     if (row < 0)
@@ -454,7 +458,7 @@ void frmBaxwin::buildGrid(int kind) {
 }
 
 void frmBaxwin::fillGrid() {
-    const QList<int> numbers = m_defs.usedOfKind(m_tabKind);
+    const QList<int> numbers = m_defs.usedOfKind(tabKind());
     for (int k = 0; k < numbers.size() && k < m_grid->rowCount(); ++k) {
         for (int c = 1; c <= m_lastValueCol; ++c) {
             if (QTableWidgetItem* item = m_grid->item(k, c))
@@ -632,13 +636,10 @@ void frmBaxwin::tabJiku_Click(int index) {
         endEdit();
         clearLimits();
     }
-    if (index == 0) {
-        m_tabKind = 0;
+    if (index == 0)
         buildAxisGrid();
-    } else {
-        m_tabKind = 1;
+    else
         buildCommonGrid();
-    }
     fillGrid();
 }
 
@@ -716,12 +717,7 @@ void frmBaxwin::mnuParaFile_Click() {
     if (!BaxMsg::ask(QStringLiteral("Mes024")) || !keepOrDropChanges())
         return;
     m_buttonsEnabled = true;
-    m_tabKind = 0;
-    selectFirstTab();
-    buildAxisGrid();
-    endEdit();
     loadParameterFile(false);
-    showGrid();
 }
 
 void frmBaxwin::mnuParaCtrl_Click() {
@@ -729,13 +725,7 @@ void frmBaxwin::mnuParaCtrl_Click() {
     clearLimits();
     if (!BaxMsg::ask(QStringLiteral("Mes025")) || !keepOrDropChanges())
         return;
-    m_tabKind = 0;
-    selectFirstTab();
-    buildAxisGrid();
-    endEdit();
-    openTransfer(TransferMode::Read);
-    fillGrid();
-    showGrid();
+    showNewValues([this] { openTransfer(TransferMode::Read); });
 }
 
 void frmBaxwin::mnuCommSet_Click() {

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -48,7 +49,8 @@ public:
     SerialSettings& comSettings() { return m_com; }
     const ParDefs& parDefs() const { return m_defs; }
     const ParValueTable& values() const { return m_values; }
-    int tabKind() const { return m_tabKind; }
+    // The kind of parameters the grid shows: that of the tab chosen (0 per-axis, 1 common).
+    int tabKind() const;
     bool isEditing() const { return m_editing; }
     QTabBar* tabJiku() const { return m_tabJiku; }
     QTableWidget* grdGrid() const { return m_grid; }
@@ -114,6 +116,8 @@ private:
     // The first load at start (firstLoad) or Read from file; says when values do not pass their
     // check.
     void loadParameterFile(bool firstLoad);
+    // The first tab's grid built afresh, the values that `load` brings, shown.
+    void showNewValues(const std::function<void()>& load);
     // Values changed and not saved: asks whether to save them first. False when the operator
     // cancels or the save fails: the values must stay.
     bool keepOrDropChanges();
@@ -143,7 +147,6 @@ private:
     ParValueTable m_values;
     ValueMarkState m_marks{m_defs};
     QString m_findText;
-    int m_tabKind = 0;
     int m_lastValueCol = 3;
     bool m_editing = false;
     bool m_scrollGuard = false;

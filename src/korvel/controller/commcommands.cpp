@@ -7,6 +7,7 @@
 #include "korvel/model/uploadbuffer.h"
 #include "korvel/shell/dlgInit.h"
 #include "korvel/shell/dlgWait.h"
+#include "shared/ui/windowrules.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void CommCommands::download(FrmProg* form) {
         return;
     showNotice();
     dlgDown dialog(m_protocol.get(), m_parent);
-    dialog.setProgram(&form->doc(), form->windowTitle());
+    dialog.setProgram(&form->doc(), WindowRules::shownTitle(form));
     dialog.vFormInitialize();
     dialog.exec();
 }

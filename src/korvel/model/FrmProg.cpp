@@ -304,7 +304,7 @@ void FrmProg::stepsChanged(int) {
 }
 
 void FrmProg::titleChanged(const QString& title) {
-    setWindowTitle(title);
+    setWindowTitle(title + QStringLiteral("[*]"));
 }
 
 void FrmProg::currentCellChanged(int iStep, int iCol) {
@@ -422,6 +422,7 @@ bool FrmProg::canRedo() const {
 }
 
 void FrmProg::dirtyChanged(bool bDirty) {
+    setWindowModified(bDirty);
     // Saved: the history's saved state is this one.
     if (!bDirty && !m_restoring)
         m_undo->setClean();

@@ -62,9 +62,8 @@ void ProgramDoc::setStep(int iStep) {
 
 void ProgramDoc::setFileName(const QString& sName) {
     m_fileName = sName;
-    m_title = getFileName(false);
     if (m_view)
-        m_view->titleChanged(m_title);
+        m_view->titleChanged(getFileName(false));
 }
 
 QString ProgramDoc::getFileName(bool bFullPath) const {
@@ -87,18 +86,13 @@ void ProgramDoc::restoreState(const State& s) {
     setStep(s.steps);
 }
 
+QString ProgramDoc::title() const {
+    return m_dirty ? getFileName(false) + QLatin1Char('*') : getFileName(false);
+}
+
 void ProgramDoc::setDirty(bool bSw) {
     const bool changed = m_dirty != bSw;
     m_dirty = bSw;
-    const QString before = m_title;
-    if (bSw) {
-        if (!m_title.endsWith(QLatin1Char('*')))
-            m_title += QLatin1Char('*');
-    } else if (m_title.endsWith(QLatin1Char('*'))) {
-        m_title.chop(1);
-    }
-    if (m_view && m_title != before)
-        m_view->titleChanged(m_title);
     if (m_view && changed)
         m_view->dirtyChanged(bSw);
 }

@@ -15,6 +15,7 @@ public:
     virtual void cellChanged(int iAxis, int iStep) = 0;
     // The number of used steps was set; the main window refreshes its menus.
     virtual void stepsChanged(int iStep) = 0;
+    // The file name changed (the title without its "*"; dirtyChanged tells the rest).
     virtual void titleChanged(const QString& title) = 0;
     // The document moved the current cell (grid row = step, grid column).
     virtual void currentCellChanged(int iStep, int iCol) = 0;
@@ -63,7 +64,8 @@ public:
     QString getFileName(bool bFullPath) const;
     void setDirty(bool bSw);
     bool getDirty() const { return m_dirty; }
-    QString title() const { return m_title; }
+    // The file name without its folder, and "*" while the program is modified.
+    QString title() const;
 
     const Cell& cell(int iAxis, int iStep) const;
     // The command number held in a cell, 0 when it is empty.
@@ -102,7 +104,6 @@ private:
     int m_axes = 1;
     int m_steps = 0;
     QString m_fileName;
-    QString m_title;
     bool m_dirty = false;
     int m_currentStep = 1;
     int m_currentCol = 1;

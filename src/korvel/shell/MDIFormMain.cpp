@@ -17,6 +17,7 @@
 #include "shared/seriallink.h"
 #include "shared/ui/captions.h"
 #include "shared/ui/dlgcomsetup.h"
+#include "shared/ui/windowrules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -461,7 +462,7 @@ void MDIFormMain::mnuWindow_Open() {
     for (int i = 0; i < subs.size(); ++i) {
         QMdiSubWindow* sub = subs.at(i);
         const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QString::number(i + 1);
-        auto* a = new QAction(number + QLatin1Char(' ') + sub->windowTitle(), window);
+        auto* a = new QAction(number + QLatin1Char(' ') + WindowRules::shownTitle(sub), window);
         a->setObjectName(QStringLiteral("mnuWin%1").arg(i + 1));
         a->setCheckable(true);
         a->setChecked(sub == active);

@@ -35,4 +35,11 @@ void refuseMinimise(QWidget* window) {
     new MinimiseRefuser(window);
 }
 
+QString shownTitle(const QWidget* window) {
+    QString title = window->windowTitle();
+    title.replace(QStringLiteral("[*]"),
+                  window->isWindowModified() ? QStringLiteral("*") : QString());
+    return title;
+}
+
 } // namespace WindowRules

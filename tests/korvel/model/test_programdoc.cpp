@@ -343,7 +343,9 @@ void TestProgramDoc::titleRules() {
     const QString path =
         QDir::separator() + QStringLiteral("work") + QDir::separator() + QStringLiteral("p.txt");
     doc.setFileName(path);
-    QCOMPARE(doc.title(), QStringLiteral("p.txt")); // a new name drops the mark
+    // The mark follows the modified flag alone: a new name keeps it while the program is
+    // modified, and the window is told the name.
+    QCOMPARE(doc.title(), QStringLiteral("p.txt*"));
     QVERIFY(doc.getDirty());
     QCOMPARE(view.titles.last(), QStringLiteral("p.txt"));
 }

@@ -9,6 +9,7 @@
 #include "korvel/shell/messages.h"
 #include "recordingpresenter.h"
 #include "shared/inifile.h"
+#include "shared/ui/windowrules.h"
 #include "testenv.h"
 
 #include <QAction>
@@ -158,7 +159,7 @@ void TestEditing::paletteDoubleClickPlacesCommand() {
     QCOMPARE(form->getSendStep(4), QStringLiteral("U00:|R:B250|U00:"));
     QCOMPARE(form->getSendStep(1), QStringLiteral("U00:|U00:|U00:"));
     QVERIFY(m_main->menuEntry(QStringLiteral("mnuEdit"))->isEnabled());
-    QCOMPARE(form->windowTitle(), QStringLiteral("Program1*"));
+    QCOMPARE(WindowRules::shownTitle(form), QStringLiteral("Program1*"));
 }
 
 void TestEditing::placingThroughTheRealDataDialog() {
@@ -291,7 +292,7 @@ void TestEditing::saveThenOpenGivesSameDocument() {
     m_dialogs.answers = {path};
     m_main->mnuFileSave_Click(); // never saved: asks for a name
     QVERIFY(!form->getDirty());
-    QCOMPARE(form->windowTitle(), QStringLiteral("round.txt"));
+    QCOMPARE(WindowRules::shownTitle(form), QStringLiteral("round.txt"));
     QCOMPARE(form->getFileName(true), QDir::toNativeSeparators(path));
 
     m_dialogs.answers = {path};
@@ -300,7 +301,7 @@ void TestEditing::saveThenOpenGivesSameDocument() {
     FrmProg* back = m_main->activeForm();
     QVERIFY(back != form);
     QCOMPARE(back->getDocNo(), 2);
-    QCOMPARE(back->windowTitle(), QStringLiteral("round.txt"));
+    QCOMPARE(WindowRules::shownTitle(back), QStringLiteral("round.txt"));
     QVERIFY(!back->getDirty());
     QCOMPARE(back->getStep(), form->getStep());
     for (int s = 1; s <= form->getStep(); ++s) {

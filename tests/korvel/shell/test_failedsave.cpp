@@ -6,6 +6,7 @@
 #include "korvel/shell/messages.h"
 #include "shared/inifile.h"
 #include "shared/ui/qtmessagepresenter.h"
+#include "shared/ui/windowrules.h"
 
 #include "modalboxes.h"
 #include "smallfs.h"
@@ -84,8 +85,8 @@ void TestFailedSave::failedSaveKeepsFileAndProgram_data() {
     QTest::addColumn<QString>("fault");
     for (const char* fault : {"full", "read-only"}) {
         for (const char* how : {"Save", "Save As, replace", "close prompt", "File > Exit"})
-            QTest::addRow("%s, %s", how, fault) << QString::fromLatin1(how)
-                                                << QString::fromLatin1(fault);
+            QTest::addRow("%s, %s", how, fault)
+                << QString::fromLatin1(how) << QString::fromLatin1(fault);
     }
 }
 
@@ -102,7 +103,7 @@ void TestFailedSave::failedSaveKeepsFileAndProgram() {
     Korvel k;
     FrmProg* f = k.changedProgram(path);
     QVERIFY(f->getDirty());
-    const QString title = f->windowTitle();
+    const QString title = WindowRules::shownTitle(f);
     if (fault == QLatin1String("full"))
         fs.fill();
     else
@@ -141,7 +142,7 @@ void TestFailedSave::failedSaveKeepsFileAndProgram() {
     // The program stays, modified, under its name; the main window too.
     QCOMPARE(k.w->programWindows(), QList<FrmProg*>{f});
     QVERIFY(f->getDirty());
-    QCOMPARE(f->windowTitle(), title);
+    QCOMPARE(WindowRules::shownTitle(f), title);
     QCOMPARE(f->getFileName(true), QDir::toNativeSeparators(path));
     QVERIFY(k.w->isVisible());
 }

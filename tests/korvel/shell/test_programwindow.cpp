@@ -1,4 +1,5 @@
 #include "korvel/model/FrmProg.h"
+#include "shared/ui/windowrules.h"
 
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programfile.h"
@@ -209,7 +210,7 @@ void TestProgramWindow::layout() {
              langFile().GetINIStr("FrmProg", "Mes00" + QString::number(axes + 1)));
     QCOMPARE(header(Qt::Horizontal, 1), langFile().GetINIStr("FrmProg", "Mes005") + "\n" +
                                             langFile().GetINIStr("FrmProg", "Mes006"));
-    QCOMPARE(w->windowTitle(), QStringLiteral("Program7"));
+    QCOMPARE(WindowRules::shownTitle(w), QStringLiteral("Program7"));
     QCOMPARE(w->currentRow(), 1);
     QCOMPARE(w->currentCol(), 1);
 }
@@ -290,7 +291,7 @@ void TestProgramWindow::doubleClick() {
     QCOMPARE(m_asker.calls[0].data, (ValueArray{"6", "10", "600000", "100"}));
     QCOMPARE(w->getProgCell(2, 2), (ValueArray{"6", "20", "500", "50"}));
     QVERIFY(w->getDirty());
-    QCOMPARE(w->windowTitle(), QStringLiteral("Program7*"));
+    QCOMPARE(WindowRules::shownTitle(w), QStringLiteral("Program7*"));
 }
 
 void TestProgramWindow::drop_data() {
@@ -451,16 +452,19 @@ void TestProgramWindow::toolTips() {
 void TestProgramWindow::titleFollowsDocument() {
     FrmProg* w = makeWindow(1);
     QVERIFY(w);
-    QCOMPARE(w->windowTitle(), QStringLiteral("Program7"));
+    QCOMPARE(WindowRules::shownTitle(w), QStringLiteral("Program7"));
     w->applyCellEdit(1, 1, 4, values(4, {}));
-    QCOMPARE(w->windowTitle(), QStringLiteral("Program7*"));
+    QCOMPARE(WindowRules::shownTitle(w), QStringLiteral("Program7*"));
     const QString path = QDir::toNativeSeparators(m_app->file(QStringLiteral("t.txt")));
+    // A new name leaves the program as modified as it was.
     w->setFileName(path);
-    QCOMPARE(w->windowTitle(), QStringLiteral("t.txt"));
-    w->setDirty(true);
-    QCOMPARE(w->windowTitle(), QStringLiteral("t.txt*"));
+    QCOMPARE(WindowRules::shownTitle(w), QStringLiteral("t.txt*"));
     w->setDirty(false);
-    QCOMPARE(w->windowTitle(), QStringLiteral("t.txt"));
+    QCOMPARE(WindowRules::shownTitle(w), QStringLiteral("t.txt"));
+    w->setDirty(true);
+    QCOMPARE(WindowRules::shownTitle(w), QStringLiteral("t.txt*"));
+    w->setDirty(false);
+    QCOMPARE(WindowRules::shownTitle(w), QStringLiteral("t.txt"));
 }
 
 void TestProgramWindow::redrawnOnceForBulkChanges() {

@@ -6,6 +6,7 @@
 #include "korvel/shell/dlgData.h"
 #include "korvel/shell/recentfiles.h"
 #include "shared/inifile.h"
+#include "shared/ui/windowrules.h"
 
 #include "recordingpresenter.h"
 #include "testenv.h"
@@ -280,7 +281,7 @@ void TestShellFeatures::undoAndRedoEachChange() {
     QVERIFY(f->doc().state().sameProgram(before));
     QCOMPARE(f->getStep(), before.steps);
     QVERIFY(!f->getDirty());
-    QVERIFY(!f->windowTitle().endsWith(QLatin1Char('*')));
+    QVERIFY(!WindowRules::shownTitle(f).endsWith(QLatin1Char('*')));
     QVERIFY(entry("mnuRedo")->isEnabled());
     QCOMPARE(entry("mnuRedo")->shortcuts(),
              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
@@ -291,7 +292,7 @@ void TestShellFeatures::undoAndRedoEachChange() {
     entry("mnuRedo")->trigger();
     QVERIFY(f->doc().state().sameProgram(after));
     QVERIFY(f->getDirty());
-    QVERIFY(f->windowTitle().endsWith(QLatin1Char('*')));
+    QVERIFY(WindowRules::shownTitle(f).endsWith(QLatin1Char('*')));
 }
 
 void TestShellFeatures::undoClearsTheMarkAtTheSavedState() {
@@ -304,16 +305,16 @@ void TestShellFeatures::undoClearsTheMarkAtTheSavedState() {
     QVERIFY(!f->getDirty());
     m_asker.values = {QStringLiteral("6")};
     f->editCell(1, 1, Cmd::AbsoluteGo, f->getProgCell(1, 1));
-    QVERIFY(f->windowTitle().endsWith(QLatin1Char('*')));
+    QVERIFY(WindowRules::shownTitle(f).endsWith(QLatin1Char('*')));
     f->undo(); // back at the saved state
-    QVERIFY(!f->windowTitle().endsWith(QLatin1Char('*')));
+    QVERIFY(!WindowRules::shownTitle(f).endsWith(QLatin1Char('*')));
     QCOMPARE(f->getProgCell(1, 1).value(1), QStringLiteral("5"));
     f->undo(); // before the save
-    QVERIFY(f->windowTitle().endsWith(QLatin1Char('*')));
+    QVERIFY(WindowRules::shownTitle(f).endsWith(QLatin1Char('*')));
     f->redo();
-    QVERIFY(!f->windowTitle().endsWith(QLatin1Char('*')));
+    QVERIFY(!WindowRules::shownTitle(f).endsWith(QLatin1Char('*')));
     f->redo();
-    QVERIFY(f->windowTitle().endsWith(QLatin1Char('*')));
+    QVERIFY(WindowRules::shownTitle(f).endsWith(QLatin1Char('*')));
     QCOMPARE(f->getProgCell(1, 1).value(1), QStringLiteral("6"));
 }
 
