@@ -137,82 +137,105 @@ MDIFormMain::MDIFormMain(QWidget* parent)
     m_comm = std::make_unique<CommCommands>(&link(), this,
                                             [this](int iAxisNum) { return makeNewForm(iAxisNum); });
 
+    buildFileMenu();
+    buildEditMenu();
+    buildViewMenu();
+    buildWindowMenu();
+    buildCommMenu();
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        if (w != nullptr)
+            updateMenus();
+    });
+    updateMenus();
+}
+
+void MDIFormMain::buildFileMenu() {
     QMenu* file = addMenu("mnuFile", "Cap011", "ﾌｧｲﾙ(&F)");
-    addEntry(file, "mnuFileNew", "Cap014", "新規作成(&N)...", QKeySequence(Qt::CTRL | Qt::Key_N),
-             &MDIFormMain::mnuFileNew_Click);
-    addEntry(file, "mnuFileOpen", "Cap015", "開く(&O)...", QKeySequence(Qt::CTRL | Qt::Key_O),
-             &MDIFormMain::mnuFileOpen_Click);
-    addEntry(file, "mnuFileClose", "Cap012", "閉じる(&C)", QKeySequence(),
-             &MDIFormMain::mnuFileClose_Click);
+    m_menus.file = file;
+    m_menus.fileNew = addEntry(file, "mnuFileNew", "Cap014", "新規作成(&N)...",
+                               QKeySequence(Qt::CTRL | Qt::Key_N), &MDIFormMain::mnuFileNew_Click);
+    m_menus.fileOpen =
+        addEntry(file, "mnuFileOpen", "Cap015", "開く(&O)...", QKeySequence(Qt::CTRL | Qt::Key_O),
+                 &MDIFormMain::mnuFileOpen_Click);
+    m_menus.fileClose = addEntry(file, "mnuFileClose", "Cap012", "閉じる(&C)", QKeySequence(),
+                                 &MDIFormMain::mnuFileClose_Click);
     file->addSeparator()->setObjectName(QStringLiteral("mnuLine1"));
-    addEntry(file, "mnuFileSave", "Cap017", "上書き保存(&S)", QKeySequence(Qt::CTRL | Qt::Key_S),
-             &MDIFormMain::mnuFileSave_Click);
-    addEntry(file, "mnuFileSaveAs", "Cap018", "名前を付けて保存(&A)...", QKeySequence(),
-             &MDIFormMain::mnuFileSaveAs_Click);
+    m_menus.fileSave =
+        addEntry(file, "mnuFileSave", "Cap017", "上書き保存(&S)",
+                 QKeySequence(Qt::CTRL | Qt::Key_S), &MDIFormMain::mnuFileSave_Click);
+    m_menus.fileSaveAs = addEntry(file, "mnuFileSaveAs", "Cap018", "名前を付けて保存(&A)...",
+                                  QKeySequence(), &MDIFormMain::mnuFileSaveAs_Click);
     file->addSeparator()->setObjectName(QStringLiteral("mnuLine2"));
-    addEntry(file, "mnuFilePara", "Cap016", "ﾊﾟﾗﾒｰﾀ設定...", QKeySequence(),
-             &MDIFormMain::mnuFilePara_Click);
+    m_menus.filePara = addEntry(file, "mnuFilePara", "Cap016", "ﾊﾟﾗﾒｰﾀ設定...", QKeySequence(),
+                                &MDIFormMain::mnuFilePara_Click);
     file->addSeparator()->setObjectName(QStringLiteral("mnuLine3"));
     // The recent programs stand here, between two separators, while there are any.
     m_recentEnd = file->addSeparator();
     m_recentEnd->setObjectName(QStringLiteral("mnuLineRecent"));
-    addEntry(file, "mnuFileEnd", "Cap013", "終了(&X)", QKeySequence(),
-             &MDIFormMain::mnuFileEnd_Click);
+    m_menus.fileEnd = addEntry(file, "mnuFileEnd", "Cap013", "終了(&X)", QKeySequence(),
+                               &MDIFormMain::mnuFileEnd_Click);
     connect(file, &QMenu::aboutToShow, this, &MDIFormMain::mnuFile_Open);
+}
 
+void MDIFormMain::buildEditMenu() {
     QMenu* edit = addMenu("mnuEdit", "Cap010", "編集(&E)");
-    addEntry(edit, "mnuCut", "Cap007", "削除(&D)", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-             &MDIFormMain::mnuCut_Click);
-    addEntry(edit, "mnuInsert", "Cap019", "挿入(&I)", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
-             &MDIFormMain::mnuInsert_Click);
+    m_menus.edit = edit;
+    m_menus.cut = addEntry(edit, "mnuCut", "Cap007", "削除(&D)",
+                           QKeySequence(Qt::SHIFT | Qt::Key_Delete), &MDIFormMain::mnuCut_Click);
+    m_menus.insert =
+        addEntry(edit, "mnuInsert", "Cap019", "挿入(&I)", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+                 &MDIFormMain::mnuInsert_Click);
     edit->addSeparator()->setObjectName(QStringLiteral("mnuLineUndo"));
-    addEntry(edit, "mnuUndo", "Cap024", "元に戻す(&U)", QKeySequence(Qt::CTRL | Qt::Key_Z),
-             &MDIFormMain::mnuUndo_Click);
-    QAction* redo = addEntry(edit, "mnuRedo", "Cap025", "やり直し(&R)", QKeySequence(),
-                             &MDIFormMain::mnuRedo_Click);
-    redo->setShortcuts(
+    m_menus.undo = addEntry(edit, "mnuUndo", "Cap024", "元に戻す(&U)",
+                            QKeySequence(Qt::CTRL | Qt::Key_Z), &MDIFormMain::mnuUndo_Click);
+    m_menus.redo = addEntry(edit, "mnuRedo", "Cap025", "やり直し(&R)", QKeySequence(),
+                            &MDIFormMain::mnuRedo_Click);
+    m_menus.redo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     // Undo and redo are the program window's, whatever the Edit menu's state: after the last
     // step was deleted the menu is disabled, and the deletion can still be undone.
-    for (QAction* a : {menuEntry(QStringLiteral("mnuUndo")), redo})
+    for (QAction* a : {m_menus.undo, m_menus.redo})
         a->setShortcutContext(Qt::ApplicationShortcut);
+}
 
-    QMenu* disp = addMenu("mnuDisp", "Cap008", "表示(&V)");
-    QAction* dispCmd = addEntry(disp, "mnuDispCmd", "Cap009", "コマンド表(&M)", QKeySequence(),
-                                &MDIFormMain::mnuDispCmd_Click);
-    dispCmd->setCheckable(true);
+void MDIFormMain::buildViewMenu() {
+    m_menus.disp = addMenu("mnuDisp", "Cap008", "表示(&V)");
+    m_menus.dispCmd = addEntry(m_menus.disp, "mnuDispCmd", "Cap009", "コマンド表(&M)",
+                               QKeySequence(), &MDIFormMain::mnuDispCmd_Click);
+    m_menus.dispCmd->setCheckable(true);
+}
 
+void MDIFormMain::buildWindowMenu() {
     QMenu* window = addMenu("mnuWindow", "Cap020", "ｳｨﾝﾄﾞｳ(&W)");
-    addEntry(window, "mnuWinCascade", "Cap021", "重ねて表示(&C)", QKeySequence(),
-             &MDIFormMain::mnuWinCascade_Click);
-    addEntry(window, "mnuWinTile", "Cap022", "並べて表示(&T)", QKeySequence(),
-             &MDIFormMain::mnuWinTile_Click);
-    QAction* next = addEntry(window, "mnuWinNext", "Cap023", "次のウィンドウ(&N)", QKeySequence(),
-                             &MDIFormMain::mnuWinNext_Click);
-    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)});
+    m_menus.window = window;
+    m_menus.winCascade = addEntry(window, "mnuWinCascade", "Cap021", "重ねて表示(&C)",
+                                  QKeySequence(), &MDIFormMain::mnuWinCascade_Click);
+    m_menus.winTile = addEntry(window, "mnuWinTile", "Cap022", "並べて表示(&T)", QKeySequence(),
+                               &MDIFormMain::mnuWinTile_Click);
+    m_menus.winNext = addEntry(window, "mnuWinNext", "Cap023", "次のウィンドウ(&N)", QKeySequence(),
+                               &MDIFormMain::mnuWinNext_Click);
+    m_menus.winNext->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)});
     window->addSeparator()->setObjectName(QStringLiteral("mnuLineWindows"));
     connect(window, &QMenu::aboutToShow, this, &MDIFormMain::mnuWindow_Open);
+}
 
+void MDIFormMain::buildCommMenu() {
     QMenu* comm = addMenu("mnuComm", "Cap002", "通信(&C)");
-    addEntry(comm, "mnuComParam", "Cap004", "通信設定...", QKeySequence(),
-             &MDIFormMain::mnuComParam_Click);
+    m_menus.comm = comm;
+    m_menus.comParam = addEntry(comm, "mnuComParam", "Cap004", "通信設定...", QKeySequence(),
+                                &MDIFormMain::mnuComParam_Click);
     comm->addSeparator()->setObjectName(QStringLiteral("Commsepa1"));
-    addEntry(comm, "mnuComTx", "Cap005", "ﾀﾞｳﾝﾛｰﾄﾞ...", QKeySequence(),
-             &MDIFormMain::mnuComTx_Click);
-    addEntry(comm, "mnuComUL", "Cap006", "ｱｯﾌﾟﾛｰﾄﾞ...", QKeySequence(),
-             &MDIFormMain::mnuComUL_Click);
-    addEntry(comm, "mnuComExe", "Cap001", "ｺﾝﾄﾛｰﾗ制御...", QKeySequence(),
-             &MDIFormMain::mnuComExe_Click);
+    m_menus.comTx = addEntry(comm, "mnuComTx", "Cap005", "ﾀﾞｳﾝﾛｰﾄﾞ...", QKeySequence(),
+                             &MDIFormMain::mnuComTx_Click);
+    m_menus.comUL = addEntry(comm, "mnuComUL", "Cap006", "ｱｯﾌﾟﾛｰﾄﾞ...", QKeySequence(),
+                             &MDIFormMain::mnuComUL_Click);
+    m_menus.comExe = addEntry(comm, "mnuComExe", "Cap001", "ｺﾝﾄﾛｰﾗ制御...", QKeySequence(),
+                              &MDIFormMain::mnuComExe_Click);
     comm->addSeparator()->setObjectName(QStringLiteral("Commsepa2"));
-    addEntry(comm, "mnuCommChk", "Cap003", "通信確認...", QKeySequence(),
-             &MDIFormMain::mnuCommChk_Click);
+    m_menus.commChk = addEntry(comm, "mnuCommChk", "Cap003", "通信確認...", QKeySequence(),
+                               &MDIFormMain::mnuCommChk_Click);
     connect(comm, &QMenu::aboutToShow, this, &MDIFormMain::mnuComm_Open);
-
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-        if (w != nullptr)
-            setMenuEnabled();
-    });
-    menuEntry(QStringLiteral("mnuWindow"))->setEnabled(false);
 }
 
 MDIFormMain::~MDIFormMain() {
@@ -299,17 +322,12 @@ void MDIFormMain::ShowMainDialog() {
         const int top = avail.y() + qMax(0, (avail.height() - height() - frame) / 2);
         move(left, top);
     }
-    for (const char* name :
-         {"mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuEdit", "mnuDisp", "mnuComTx"})
-        menuEntry(QLatin1String(name))->setEnabled(false);
+    updateMenus();
     m_appRunner = std::make_unique<clsWindow>();
     show();
 }
 
 FrmProg* MDIFormMain::makeNewForm(int iAxisNum) {
-    for (const char* name :
-         {"mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuDisp", "mnuWindow"})
-        menuEntry(QLatin1String(name))->setEnabled(true);
     auto* form = new FrmProg;
     form->setAxis(iAxisNum);
     form->setDocNo(m_docCounter);
@@ -378,52 +396,67 @@ bool MDIFormMain::configuredPortUsable() const {
 }
 
 void MDIFormMain::setMenuEnabled() {
-    FrmProg* form = activeForm();
-    if (form != nullptr)
-        menuEntry(QStringLiteral("mnuEdit"))->setEnabled(form->getStep() >= 1);
-    menuEntry(QStringLiteral("mnuUndo"))->setEnabled(form != nullptr && form->canUndo());
-    menuEntry(QStringLiteral("mnuRedo"))->setEnabled(form != nullptr && form->canRedo());
-    menuEntry(QStringLiteral("mnuComTx"))
-        ->setEnabled(form != nullptr && configuredPortUsable() && form->getStep() >= 1);
+    updateMenus();
 }
 
 void MDIFormMain::setCloseMenu() {
-    if (getLiveForm())
-        return;
-    for (const char* name : {"mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuEdit", "mnuDisp",
-                             "mnuComTx", "mnuWindow", "mnuUndo", "mnuRedo"})
-        menuEntry(QLatin1String(name))->setEnabled(false);
-    setMenuDispCmd(false);
+    if (!getLiveForm())
+        setMenuDispCmd(false);
+    updateMenus();
+}
+
+void MDIFormMain::updateMenus() {
+    const FrmProg* form = activeForm();
+    const bool open = form != nullptr;
+    const bool steps = open && form->getStep() >= 1;
+    const bool port = configuredPortUsable();
+    // While Baxwin runs, neither a program nor the line may be touched from here.
+    m_menus.file->menuAction()->setEnabled(!m_waitingForBaxwin);
+    m_menus.comm->menuAction()->setEnabled(!m_waitingForBaxwin);
+    for (QAction* a : {m_menus.fileClose, m_menus.fileSave, m_menus.fileSaveAs})
+        a->setEnabled(open);
+    m_menus.filePara->setEnabled(!open);
+    m_menus.edit->menuAction()->setEnabled(steps);
+    m_menus.undo->setEnabled(open && form->canUndo());
+    m_menus.redo->setEnabled(open && form->canRedo());
+    m_menus.disp->menuAction()->setEnabled(open);
+    m_menus.dispCmd->setChecked(m_cmd != nullptr);
+    m_menus.window->menuAction()->setEnabled(open);
+    m_menus.comTx->setEnabled(steps && port);
+    m_menus.comUL->setEnabled(port);
+    m_menus.comExe->setEnabled(port);
 }
 
 void MDIFormMain::setMenuDispCmd(bool bSw) {
-    menuEntry(QStringLiteral("mnuDispCmd"))->setChecked(bSw);
     if (bSw) {
         if (!m_cmd) {
             m_cmd = new FrmCmd([this] { return getLiveForm() ? activeForm() : nullptr; }, this);
             m_cmd->setOnClosed([this] { setMenuDispCmd(false); });
         }
         m_cmd->show();
-        return;
-    }
-    if (m_cmd) {
+    } else if (m_cmd) {
         FrmCmd* palette = m_cmd;
         m_cmd = nullptr;
         palette->setOnClosed(nullptr);
         palette->close();
         palette->deleteLater();
     }
+    m_menus.dispCmd->setChecked(m_cmd != nullptr);
 }
 
-bool MDIFormMain::menuUsable(const char* menuName) const {
+bool MDIFormMain::usable(const QMenu* menu) {
     // A short-cut must not reach an entry whose menu is disabled.
-    return menuEntry(QLatin1String(menuName))->isEnabled();
+    return menu->menuAction()->isEnabled();
+}
+
+bool MDIFormMain::usable(const QMenu* menu, const QAction* entry) {
+    return usable(menu) && entry->isEnabled();
 }
 
 void MDIFormMain::mnuFile_Open() {
-    menuEntry(QStringLiteral("mnuFilePara"))->setEnabled(!getLiveForm());
+    updateMenus();
     // The recent programs, newest first, with the access keys 1 to 8.
-    QMenu* file = menu(QStringLiteral("mnuFile"));
+    QMenu* file = m_menus.file;
     qDeleteAll(m_recentEntries);
     m_recentEntries.clear();
     const QStringList recent = m_recent.entries();
@@ -439,7 +472,7 @@ void MDIFormMain::mnuFile_Open() {
 }
 
 void MDIFormMain::openRecent(const QString& path) {
-    if (!menuUsable("mnuFile"))
+    if (!usable(m_menus.file))
         return;
     if (!QFileInfo::exists(path)) {
         m_recent.remove(path);
@@ -454,7 +487,7 @@ void MDIFormMain::openRecent(const QString& path) {
 
 void MDIFormMain::mnuWindow_Open() {
     // The numbered list of the program windows, the active one checked.
-    QMenu* window = menu(QStringLiteral("mnuWindow"));
+    QMenu* window = m_menus.window;
     qDeleteAll(m_windowEntries);
     m_windowEntries.clear();
     const QList<QMdiSubWindow*> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
@@ -476,17 +509,17 @@ void MDIFormMain::mnuWindow_Open() {
 }
 
 void MDIFormMain::mnuWinCascade_Click() {
-    if (menuUsable("mnuWindow"))
+    if (usable(m_menus.window))
         m_mdiArea->cascadeSubWindows();
 }
 
 void MDIFormMain::mnuWinTile_Click() {
-    if (menuUsable("mnuWindow"))
+    if (usable(m_menus.window))
         m_mdiArea->tileSubWindows();
 }
 
 void MDIFormMain::mnuWinNext_Click() {
-    if (menuUsable("mnuWindow"))
+    if (usable(m_menus.window))
         m_mdiArea->activateNextSubWindow();
 }
 
@@ -501,19 +534,16 @@ void MDIFormMain::mnuRedo_Click() {
 }
 
 void MDIFormMain::mnuComm_Open() {
-    setMenuEnabled();
-    const bool usable = configuredPortUsable();
-    menuEntry(QStringLiteral("mnuComExe"))->setEnabled(usable);
-    menuEntry(QStringLiteral("mnuComUL"))->setEnabled(usable);
+    updateMenus();
 }
 
 void MDIFormMain::mnuFileNew_Click() {
-    if (menuUsable("mnuFile"))
+    if (usable(m_menus.file))
         makeNewForm(RunConfig::controllerType());
 }
 
 void MDIFormMain::mnuFileOpen_Click() {
-    if (!menuUsable("mnuFile"))
+    if (!usable(m_menus.file))
         return;
     MainWindowMaker maker(this);
     const QString opened = openProgram(*m_dialogs, maker);
@@ -522,14 +552,14 @@ void MDIFormMain::mnuFileOpen_Click() {
 }
 
 void MDIFormMain::mnuFileClose_Click() {
-    if (!menuUsable("mnuFile"))
+    if (!usable(m_menus.file))
         return;
     if (QMdiSubWindow* sub = m_mdiArea->currentSubWindow())
         sub->close();
 }
 
 void MDIFormMain::mnuFileSave_Click() {
-    if (!menuUsable("mnuFile"))
+    if (!usable(m_menus.file))
         return;
     const ActiveKeeper keep(this);
     if (FrmProg* form = activeForm()) {
@@ -539,7 +569,7 @@ void MDIFormMain::mnuFileSave_Click() {
 }
 
 void MDIFormMain::mnuFileSaveAs_Click() {
-    if (!menuUsable("mnuFile"))
+    if (!usable(m_menus.file))
         return;
     const ActiveKeeper keep(this);
     if (FrmProg* form = activeForm()) {
@@ -549,12 +579,12 @@ void MDIFormMain::mnuFileSaveAs_Click() {
 }
 
 void MDIFormMain::mnuFilePara_Click() {
-    if (!menuUsable("mnuFile") || !menuEntry(QStringLiteral("mnuFilePara"))->isEnabled())
+    if (!usable(m_menus.file, m_menus.filePara))
         return;
     const Qt::WindowStates state = windowState();
     setWindowState((state & ~Qt::WindowMaximized) | Qt::WindowMinimized);
-    menuEntry(QStringLiteral("mnuFile"))->setEnabled(false);
-    menuEntry(QStringLiteral("mnuComm"))->setEnabled(false);
+    m_waitingForBaxwin = true;
+    updateMenus();
     if (!m_appRunner)
         m_appRunner = std::make_unique<clsWindow>();
     m_appRunner->AppWait(baxwinCommandLine(RunConfig::commandLineArgument()));
@@ -563,8 +593,8 @@ void MDIFormMain::mnuFilePara_Click() {
             deleteLater();
         return;
     }
-    menuEntry(QStringLiteral("mnuFile"))->setEnabled(true);
-    menuEntry(QStringLiteral("mnuComm"))->setEnabled(true);
+    m_waitingForBaxwin = false;
+    updateMenus();
     setWindowState(state);
 }
 
@@ -573,14 +603,14 @@ void MDIFormMain::mnuFileEnd_Click() {
 }
 
 void MDIFormMain::mnuCut_Click() {
-    if (!menuUsable("mnuEdit"))
+    if (!usable(m_menus.edit))
         return;
     if (FrmProg* form = activeForm())
         form->deleteStep();
 }
 
 void MDIFormMain::mnuInsert_Click() {
-    if (!menuUsable("mnuEdit"))
+    if (!usable(m_menus.edit))
         return;
     if (FrmProg* form = activeForm())
         form->insertStep();
@@ -593,17 +623,18 @@ void MDIFormMain::mnuDispCmd_Click() {
 }
 
 void MDIFormMain::mnuComParam_Click() {
-    if (!menuUsable("mnuComm"))
+    if (!usable(m_menus.comm))
         return;
     const ActiveKeeper keep(this);
     setMenuDispCmd(false);
     m_com->comInit();
     dlgComSetup dialog(*m_com, this);
     dialog.exec();
+    updateMenus();
 }
 
 void MDIFormMain::mnuComTx_Click() {
-    if (!menuUsable("mnuComm") || !menuEntry(QStringLiteral("mnuComTx"))->isEnabled())
+    if (!usable(m_menus.comm, m_menus.comTx))
         return;
     const ActiveKeeper keep(this);
     setMenuDispCmd(false);
@@ -611,7 +642,7 @@ void MDIFormMain::mnuComTx_Click() {
 }
 
 void MDIFormMain::mnuComUL_Click() {
-    if (!menuUsable("mnuComm") || !menuEntry(QStringLiteral("mnuComUL"))->isEnabled())
+    if (!usable(m_menus.comm, m_menus.comUL))
         return;
     const ActiveKeeper keep(this);
     setMenuDispCmd(false);
@@ -619,7 +650,7 @@ void MDIFormMain::mnuComUL_Click() {
 }
 
 void MDIFormMain::mnuComExe_Click() {
-    if (!menuUsable("mnuComm") || !menuEntry(QStringLiteral("mnuComExe"))->isEnabled())
+    if (!usable(m_menus.comm, m_menus.comExe))
         return;
     const ActiveKeeper keep(this);
     setMenuDispCmd(false);
@@ -627,7 +658,7 @@ void MDIFormMain::mnuComExe_Click() {
 }
 
 void MDIFormMain::mnuCommChk_Click() {
-    if (!menuUsable("mnuComm"))
+    if (!usable(m_menus.comm))
         return;
     const ActiveKeeper keep(this);
     m_comm->connectionCheck();

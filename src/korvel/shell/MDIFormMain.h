@@ -38,6 +38,8 @@ public:
     // The program window that has the focus in the child area (nullptr when there is none).
     FrmProg* activeForm() const;
     QList<FrmProg*> programWindows() const;
+    // Every menu entry's state follows from the active program window, its step count, the
+    // link's port and the wait for Baxwin; both names recompute all of it.
     void setMenuEnabled();
     void setCloseMenu();
     void setMenuDispCmd(bool bSw);
@@ -57,7 +59,7 @@ public:
     // The controller commands of the Communication menu.
     CommCommands& comm() const { return *m_comm; }
     QMdiArea* childArea() const { return m_mdiArea; }
-    // A menu or menu entry by its name (mnuFile, mnuFileNew, ...).
+    // A menu or menu entry by its name (mnuFile, mnuFileNew, ...), for tests and remote control.
     QAction* menuEntry(const QString& name) const;
     QMenu* menu(const QString& name) const;
 
@@ -96,17 +98,54 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct Menus {
+        QMenu* file = nullptr;
+        QMenu* edit = nullptr;
+        QMenu* disp = nullptr;
+        QMenu* window = nullptr;
+        QMenu* comm = nullptr;
+        QAction* fileNew = nullptr;
+        QAction* fileOpen = nullptr;
+        QAction* fileClose = nullptr;
+        QAction* fileSave = nullptr;
+        QAction* fileSaveAs = nullptr;
+        QAction* filePara = nullptr;
+        QAction* fileEnd = nullptr;
+        QAction* cut = nullptr;
+        QAction* insert = nullptr;
+        QAction* undo = nullptr;
+        QAction* redo = nullptr;
+        QAction* dispCmd = nullptr;
+        QAction* winCascade = nullptr;
+        QAction* winTile = nullptr;
+        QAction* winNext = nullptr;
+        QAction* comParam = nullptr;
+        QAction* comTx = nullptr;
+        QAction* comUL = nullptr;
+        QAction* comExe = nullptr;
+        QAction* commChk = nullptr;
+    };
+
+    void buildFileMenu();
+    void buildEditMenu();
+    void buildViewMenu();
+    void buildWindowMenu();
+    void buildCommMenu();
+    void updateMenus();
     QAction* addEntry(QMenu* menu, const char* name, const char* key, const char* design,
                       const QKeySequence& shortcut, void (MDIFormMain::*handler)());
     QMenu* addMenu(const char* name, const char* key, const char* design);
     bool configuredPortUsable() const;
     QPoint nextCascadePosition(const QMdiSubWindow* fresh) const;
-    bool menuUsable(const char* menuName) const;
+    static bool usable(const QMenu* menu);
+    static bool usable(const QMenu* menu, const QAction* entry);
 
     class ActiveKeeper;
     class Gate;
 
     QMdiArea* m_mdiArea;
+    Menus m_menus;
+    bool m_waitingForBaxwin = false;
     int m_docCounter = 1;
     std::unique_ptr<ProgramFileDialogs> m_ownDialogs;
     ProgramFileDialogs* m_dialogs;

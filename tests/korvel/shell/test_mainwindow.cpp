@@ -24,6 +24,7 @@ private Q_SLOTS:
     void parameterSettingsOnlyWithoutProgramWindow();
     void commandTableToggles();
     void closingLastWindowDisablesDocumentEntries();
+    void menusFollowTheActiveWindowWithoutBeingOpened();
     void exitClosesEveryProgramWindow();
 
 private:
@@ -153,6 +154,29 @@ void TestMainWindow::closingLastWindowDisablesDocumentEntries() {
          {"mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuEdit", "mnuDisp", "mnuComTx"})
         QVERIFY2(!enabled(name), name);
     QVERIFY(!m_main->menuEntry(QStringLiteral("mnuDispCmd"))->isChecked());
+}
+
+// The state is there before a menu opens: a short-cut sees what the menu would show.
+void TestMainWindow::menusFollowTheActiveWindowWithoutBeingOpened() {
+    QVERIFY(enabled("mnuFilePara"));
+    FrmProg* empty = m_main->makeNewForm(3);
+    FrmProg* full = m_main->makeNewForm(3);
+    full->setStep(3);
+    QVERIFY(!enabled("mnuFilePara"));
+    struct Case {
+        FrmProg* form;
+        bool edit;
+    };
+    for (const Case& c : {Case{empty, false}, Case{full, true}, Case{empty, false}}) {
+        m_main->childArea()->setActiveSubWindow(
+            qobject_cast<QMdiSubWindow*>(c.form->parentWidget()));
+        QCOMPARE(m_main->activeForm(), c.form);
+        QCOMPARE(enabled("mnuEdit"), c.edit);
+        QCOMPARE(enabled("mnuUndo"), c.form->canUndo());
+        for (const char* name : {"mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuDisp",
+                                 "mnuWindow", "mnuFile", "mnuComm"})
+            QVERIFY2(enabled(name), name);
+    }
 }
 
 void TestMainWindow::exitClosesEveryProgramWindow() {
