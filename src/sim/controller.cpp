@@ -61,26 +61,57 @@ Response Controller::error(char digit, const QString& why) {
     return r;
 }
 
+bool Controller::isStepText(const QString& text) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    return colon > 0 && commandForCode(text.left(colon + 1)) != 0;
+}
+
 Response Controller::handle(const QByteArray& request) {
     const QString text = QString::fromLatin1(request);
+    if (text.isEmpty())
+        return handleUploadNext();
+    if (m_mode == Mode::Receiving && isStepText(text))
+        return handleStep(text);
+    leaveTransferFor(text);
 
-    if (text.isEmpty()) {
-        if (m_mode != Mode::Uploading)
-            return error(Err::OutOfSequence, QStringLiteral("empty request outside an upload"));
-        const Channel& c = channel(m_uploadChannel);
-        Response r;
-        if (m_uploadNext < c.steps.size()) {
-            r.line = renderUploadLine(c.steps[m_uploadNext++]).toLatin1();
-        } else {
-            m_mode = Mode::Idle; // the empty line ends the program
-        }
-        return r;
+    using Handler = Response (Controller::*)(const QString& argument);
+    struct Route {
+        const char* request;
+        bool prefix; // false: the whole request
+        Handler handler;
+    };
+    static const Route routes[] = {
+        {"?:", false, &Controller::handleAck},    {"REMOTE:", false, &Controller::handleAck},
+        {"X:1", false, &Controller::handleAck},   {"NG:", false, &Controller::handleAck},
+        {"U07:", false, &Controller::handleAck},  {"CHINF:", true, &Controller::handleChinf},
+        {"LOAD:", true, &Controller::handleLoad}, {"PGWRT:", false, &Controller::handlePgwrt},
+        {"Z:", true, &Controller::handleStart},   {"UPLOAD:", true, &Controller::handleUpload},
+        {"F:", false, &Controller::handleFlash},  {"P:", true, &Controller::handleParam},
+    };
+    for (const Route& route : routes) {
+        const QLatin1String name(route.request);
+        if (route.prefix ? text.startsWith(name) : text == name)
+            return (this->*route.handler)(text.mid(name.size()));
     }
+    if (isStepText(text))
+        return error(Err::OutOfSequence, QStringLiteral("step text without LOAD:"));
+    return error(Err::NotUnderstood, QStringLiteral("unknown request"));
+}
 
+Response Controller::handleUploadNext() {
+    if (m_mode != Mode::Uploading)
+        return error(Err::OutOfSequence, QStringLiteral("empty request outside an upload"));
+    const Channel& c = channel(m_uploadChannel);
+    Response r;
+    if (m_uploadNext < c.steps.size())
+        r.line = renderUploadLine(c.steps[m_uploadNext++]).toLatin1();
+    else
+        m_mode = Mode::Idle; // the empty line ends the program
+    return r;
+}
+
+void Controller::leaveTransferFor(const QString& text) {
     if (m_mode == Mode::Receiving) {
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        if (colon > 0 && commandForCode(text.left(colon + 1)) != 0)
-            return handleStep(text);
         if (text != QLatin1String("PGWRT:")) {
             m_mode = Mode::Idle; // the transfer was abandoned
             m_received.clear();
@@ -88,99 +119,90 @@ Response Controller::handle(const QByteArray& request) {
     } else if (m_mode == Mode::Uploading) {
         m_mode = Mode::Idle;
     }
+}
 
-    if (text == QLatin1String("?:") || text == QLatin1String("REMOTE:") ||
-        text == QLatin1String("X:1") || text == QLatin1String("NG:"))
-        return ack();
+Response Controller::handleAck(const QString&) {
+    return ack();
+}
 
-    if (text.startsWith(QLatin1String("CHINF:"))) {
-        const int ch = channelNumber(text.mid(6));
-        if (ch == 0)
-            return error(Err::BadChannel, QStringLiteral("bad channel"));
-        const Channel& c = channel(ch);
-        Response r;
-        r.line = c.steps.isEmpty() ? QByteArray("N")
-                                   : QByteArray(1, c.state) + QByteArray::number(c.steps.size());
-        return r;
+Response Controller::handleChinf(const QString& argument) {
+    const int ch = channelNumber(argument);
+    if (ch == 0)
+        return error(Err::BadChannel, QStringLiteral("bad channel"));
+    const Channel& c = channel(ch);
+    Response r;
+    r.line = c.steps.isEmpty() ? QByteArray("N")
+                               : QByteArray(1, c.state) + QByteArray::number(c.steps.size());
+    return r;
+}
+
+Response Controller::handleLoad(const QString& argument) {
+    if (argument == QLatin1String("99"))
+        return ack(); // run control
+    const int ch = channelNumber(argument);
+    if (ch == 0)
+        return error(Err::BadChannel, QStringLiteral("bad channel"));
+    m_mode = Mode::Receiving;
+    m_loadChannel = ch;
+    m_received.clear();
+    return ack();
+}
+
+Response Controller::handlePgwrt(const QString&) {
+    if (m_mode != Mode::Receiving)
+        return error(Err::OutOfSequence, QStringLiteral("PGWRT: without LOAD:"));
+    Channel c;
+    c.steps = m_received;
+    c.state = c.steps.isEmpty() ? 'N' : 'L';
+    m_channels[size_t(m_loadChannel)] = c;
+    m_received.clear();
+    m_mode = Mode::Idle;
+    Response r = ack();
+    r.stateChanged = true;
+    return r;
+}
+
+Response Controller::handleStart(const QString& argument) {
+    const int ch = channelNumber(argument);
+    if (ch == 0)
+        return error(Err::BadChannel, QStringLiteral("bad channel"));
+    if (channel(ch).steps.isEmpty())
+        return error(Err::EmptyChannel, QStringLiteral("channel holds no program"));
+    return ack();
+}
+
+Response Controller::handleUpload(const QString& argument) {
+    const int ch = channelNumber(argument);
+    if (ch == 0)
+        return error(Err::BadChannel, QStringLiteral("bad channel"));
+    Response r;
+    const Channel& c = channel(ch);
+    if (!c.steps.isEmpty()) {
+        m_mode = Mode::Uploading;
+        m_uploadChannel = ch;
+        m_uploadNext = 1;
+        r.line = renderUploadLine(c.steps.front()).toLatin1();
     }
+    return r;
+}
 
-    if (text.startsWith(QLatin1String("LOAD:"))) {
-        const QString arg = text.mid(5);
-        if (arg == QLatin1String("99"))
-            return ack(); // run control
-        const int ch = channelNumber(arg);
-        if (ch == 0)
-            return error(Err::BadChannel, QStringLiteral("bad channel"));
-        m_mode = Mode::Receiving;
-        m_loadChannel = ch;
-        m_received.clear();
-        return ack();
+Response Controller::handleFlash(const QString&) {
+    m_flash = m_params;
+    Response r;
+    r.line = "OK";
+    r.extraDelayMs = m_flashDelayMs;
+    r.stateChanged = true;
+    return r;
+}
+
+Response Controller::handleParam(const QString& argument) {
+    static const QRegularExpression read(QStringLiteral("^(\\d{2,})R$"));
+    const QRegularExpressionMatch m = read.match(argument);
+    if (m.hasMatch()) {
+        const int n = m.captured(1).size() > 3 ? 0 : m.captured(1).toInt();
+        return handleParamRead(n);
     }
-
-    if (text == QLatin1String("PGWRT:")) {
-        if (m_mode != Mode::Receiving)
-            return error(Err::OutOfSequence, QStringLiteral("PGWRT: without LOAD:"));
-        Channel c;
-        c.steps = m_received;
-        c.state = c.steps.isEmpty() ? 'N' : 'L';
-        m_channels[size_t(m_loadChannel)] = c;
-        m_received.clear();
-        m_mode = Mode::Idle;
-        Response r = ack();
-        r.stateChanged = true;
-        return r;
-    }
-
-    if (text.startsWith(QLatin1String("Z:"))) {
-        const int ch = channelNumber(text.mid(2));
-        if (ch == 0)
-            return error(Err::BadChannel, QStringLiteral("bad channel"));
-        if (channel(ch).steps.isEmpty())
-            return error(Err::EmptyChannel, QStringLiteral("channel holds no program"));
-        return ack();
-    }
-
-    if (text == QLatin1String("U07:"))
-        return ack();
-
-    if (text.startsWith(QLatin1String("UPLOAD:"))) {
-        const int ch = channelNumber(text.mid(7));
-        if (ch == 0)
-            return error(Err::BadChannel, QStringLiteral("bad channel"));
-        Response r;
-        const Channel& c = channel(ch);
-        if (!c.steps.isEmpty()) {
-            m_mode = Mode::Uploading;
-            m_uploadChannel = ch;
-            m_uploadNext = 1;
-            r.line = renderUploadLine(c.steps.front()).toLatin1();
-        }
-        return r;
-    }
-
-    if (text == QLatin1String("F:")) {
-        m_flash = m_params;
-        Response r;
-        r.line = "OK";
-        r.extraDelayMs = m_flashDelayMs;
-        r.stateChanged = true;
-        return r;
-    }
-
-    if (text.startsWith(QLatin1String("P:"))) {
-        static const QRegularExpression read(QStringLiteral("^P:(\\d{2,})R$"));
-        const QRegularExpressionMatch m = read.match(text);
-        if (m.hasMatch()) {
-            const int n = m.captured(1).size() > 3 ? 0 : m.captured(1).toInt();
-            return handleParamRead(n);
-        }
-        return handleParamWrite(text);
-    }
-
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    if (colon > 0 && commandForCode(text.left(colon + 1)) != 0)
-        return error(Err::OutOfSequence, QStringLiteral("step text without LOAD:"));
-    return error(Err::NotUnderstood, QStringLiteral("unknown request"));
+    return handleParamWrite(QStringLiteral("P:") + argument);
 }
 
 bool Controller::corruptLastStep() {

@@ -65,6 +65,17 @@ private:
 
     Response ack() const;
     static Response error(char digit, const QString& why);
+    static bool isStepText(const QString& text);
+    Response handleUploadNext();
+    void leaveTransferFor(const QString& text);
+    Response handleAck(const QString&);
+    Response handleChinf(const QString& argument);
+    Response handleLoad(const QString& argument);
+    Response handlePgwrt(const QString&);
+    Response handleStart(const QString& argument);
+    Response handleUpload(const QString& argument);
+    Response handleFlash(const QString&);
+    Response handleParam(const QString& argument);
     Response handleStep(const QString& text);
     Response handleParamRead(int n) const;
     Response handleParamWrite(const QString& text);

@@ -53,49 +53,61 @@ QString legendStyle(const QColor& tint, const QColor& ink, bool bold) {
 frmBaxwin::frmBaxwin(int langNo, QWidget* parent) : QMainWindow(parent), m_langNo(langNo) {
     setObjectName(Section);
     setWindowTitle(QStringLiteral("パラメータ設定"));
+    connectSession();
+    buildMenus();
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    buildTabAndHint(central);
+    buildGridAndInput(central);
+    buildLayout(central);
+    buildLegend();
+    applyLanguage();
+}
+
+void frmBaxwin::connectSession() {
     m_session.device().setObjectName(QStringLiteral("MSCMain"));
     m_session.replyTimer().setObjectName(QStringLiteral("tmrMain"));
     m_session.crLfTimer().setObjectName(QStringLiteral("tmrCrLf"));
     m_link = std::make_unique<ParamLink>(m_session.link());
     m_link->setWindowEnabler([this](bool enabled) { setEnabled(enabled); });
+}
 
+QAction* frmBaxwin::addEntry(QMenu* menu, const char* name, const char* tag, const QString& design,
+                             void (frmBaxwin::*handler)()) {
+    QAction* a = menu->addAction(design);
+    a->setObjectName(QLatin1String(name));
+    Captions::setTag(a, QLatin1String(tag));
+    connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    return a;
+}
+
+void frmBaxwin::buildMenus() {
     QMenu* mnuPara = menuBar()->addMenu(QStringLiteral("パラメータ"));
     mnuPara->setObjectName(QStringLiteral("mnuPara"));
     Captions::setTag(mnuPara, QStringLiteral("Cap006"));
-    m_mnuParaFile = mnuPara->addAction(QStringLiteral("ファイル読み込み"));
-    m_mnuParaFile->setObjectName(QStringLiteral("mnuParaFile"));
-    Captions::setTag(m_mnuParaFile, QStringLiteral("Cap008"));
-    m_mnuParaCtrl = mnuPara->addAction(QStringLiteral("ｺﾝﾄﾛｰﾗ読み込み"));
-    m_mnuParaCtrl->setObjectName(QStringLiteral("mnuParaCtrl"));
-    Captions::setTag(m_mnuParaCtrl, QStringLiteral("Cap007"));
+    m_mnuParaFile = addEntry(mnuPara, "mnuParaFile", "Cap008", QStringLiteral("ファイル読み込み"),
+                             &frmBaxwin::mnuParaFile_Click);
+    m_mnuParaCtrl = addEntry(mnuPara, "mnuParaCtrl", "Cap007", QStringLiteral("ｺﾝﾄﾛｰﾗ読み込み"),
+                             &frmBaxwin::mnuParaCtrl_Click);
     QMenu* mnuComm = menuBar()->addMenu(QStringLiteral("通信"));
     mnuComm->setObjectName(QStringLiteral("mnuComm"));
     Captions::setTag(mnuComm, QStringLiteral("Cap004"));
-    m_mnuCommSet = mnuComm->addAction(QStringLiteral("通信設定"));
-    m_mnuCommSet->setObjectName(QStringLiteral("mnuCommSet"));
-    Captions::setTag(m_mnuCommSet, QStringLiteral("Cap005"));
+    m_mnuCommSet = addEntry(mnuComm, "mnuCommSet", "Cap005", QStringLiteral("通信設定"),
+                            &frmBaxwin::mnuCommSet_Click);
     mnuPara->addSeparator();
-    m_mnuParaCompare = mnuPara->addAction(QStringLiteral("コントローラと比較..."));
-    m_mnuParaCompare->setObjectName(QStringLiteral("mnuParaCompare"));
-    Captions::setTag(m_mnuParaCompare, QStringLiteral("Cap014"));
+    m_mnuParaCompare =
+        addEntry(mnuPara, "mnuParaCompare", "Cap014", QStringLiteral("コントローラと比較..."),
+                 &frmBaxwin::mnuParaCompare_Click);
     mnuPara->addSeparator();
-    m_mnuParaFind = mnuPara->addAction(QStringLiteral("パラメータ検索..."));
-    m_mnuParaFind->setObjectName(QStringLiteral("mnuParaFind"));
+    m_mnuParaFind = addEntry(mnuPara, "mnuParaFind", "Cap015", QStringLiteral("パラメータ検索..."),
+                             &frmBaxwin::mnuParaFind_Click);
     m_mnuParaFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    Captions::setTag(m_mnuParaFind, QStringLiteral("Cap015"));
-    m_mnuParaFindNext = mnuPara->addAction(QStringLiteral("次を検索"));
-    m_mnuParaFindNext->setObjectName(QStringLiteral("mnuParaFindNext"));
+    m_mnuParaFindNext = addEntry(mnuPara, "mnuParaFindNext", "Cap016", QStringLiteral("次を検索"),
+                                 &frmBaxwin::mnuParaFindNext_Click);
     m_mnuParaFindNext->setShortcut(QKeySequence(Qt::Key_F3));
-    Captions::setTag(m_mnuParaFindNext, QStringLiteral("Cap016"));
-    connect(m_mnuParaFile, &QAction::triggered, this, [this] { mnuParaFile_Click(); });
-    connect(m_mnuParaCtrl, &QAction::triggered, this, [this] { mnuParaCtrl_Click(); });
-    connect(m_mnuCommSet, &QAction::triggered, this, [this] { mnuCommSet_Click(); });
-    connect(m_mnuParaCompare, &QAction::triggered, this, [this] { mnuParaCompare_Click(); });
-    connect(m_mnuParaFind, &QAction::triggered, this, [this] { mnuParaFind_Click(); });
-    connect(m_mnuParaFindNext, &QAction::triggered, this, [this] { mnuParaFindNext_Click(); });
+}
 
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+void frmBaxwin::buildTabAndHint(QWidget* central) {
     m_tabJiku = new QTabBar(central);
     m_tabJiku->setObjectName(QStringLiteral("tabJiku"));
     m_tabJiku->addTab(QString());
@@ -112,7 +124,9 @@ frmBaxwin::frmBaxwin(int langNo, QWidget* parent) : QMainWindow(parent), m_langN
     m_lblMsg->setObjectName(QStringLiteral("lblMsg"));
     Captions::setTag(m_lblMsg, QStringLiteral("Cap003"));
     (new QVBoxLayout(m_fraMsg))->addWidget(m_lblMsg);
+}
 
+void frmBaxwin::buildGridAndInput(QWidget* central) {
     m_grid = new QTableWidget(central);
     m_grid->setObjectName(QStringLiteral("grdGrid"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -138,7 +152,9 @@ frmBaxwin::frmBaxwin(int langNo, QWidget* parent) : QMainWindow(parent), m_langN
     m_txtInput->setMaxLength(9);
     m_txtInput->installEventFilter(this);
     m_txtInput->hide();
+}
 
+void frmBaxwin::buildLayout(QWidget* central) {
     auto limitBox = [central](const char* captionName, const char* tag, const QString& caption,
                               const char* valueName, QLabel** value) {
         auto* box = new QVBoxLayout;
@@ -191,7 +207,9 @@ frmBaxwin::frmBaxwin(int langNo, QWidget* parent) : QMainWindow(parent), m_langN
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
+}
 
+void frmBaxwin::buildLegend() {
     m_lblChanged = new QLabel(this);
     m_lblChanged->setObjectName(QStringLiteral("lblChanged"));
     m_lblChanged->setStyleSheet(legendStyle(changedTint(), Qt::black, true));
@@ -206,7 +224,9 @@ frmBaxwin::frmBaxwin(int langNo, QWidget* parent) : QMainWindow(parent), m_langN
     statusBar()->addWidget(m_lblChanged);
     statusBar()->addWidget(m_lblDiffer);
     statusBar()->addWidget(m_lblInvalid);
+}
 
+void frmBaxwin::applyLanguage() {
     // The window's load: captions, size, centring; grid and hint wait for the first values.
     setWindowTitle(text("Title001"));
     CaptionChange(this);

@@ -101,6 +101,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void connectSession();
+    QAction* addEntry(QMenu* menu, const char* name, const char* tag, const QString& design,
+                      void (frmBaxwin::*handler)());
+    void buildMenus();
+    void buildTabAndHint(QWidget* central);
+    void buildGridAndInput(QWidget* central);
+    void buildLayout(QWidget* central);
+    void buildLegend();
+    void applyLanguage();
     void buildGrid(int kind);
     void selectFirstTab();
     void clearLimits();

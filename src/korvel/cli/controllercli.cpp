@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -448,12 +449,9 @@ int defaultType(const Options& o) {
     return readControllerType();
 }
 
-int run(const QStringList& args) {
-    Options o;
-    const QString bad = parse(args, o);
-    if (!bad.isEmpty())
-        return usageError(bad);
+namespace {
 
+void prepareTables(const Options& o) {
     const int languageNo = Numbers::languageNumberFromArgument(o.lang);
     RunConfig::setCommandLineArgument(o.lang);
     RunConfig::setLanguageNo(languageNo);
@@ -461,107 +459,86 @@ int run(const QStringList& args) {
     RunConfig::setControllerType(o.type == 0 ? defaultType(o) : o.type);
     buildCommandTable();
     buildParameterLimits();
+}
 
-    // The program is read before anything goes on the line.
-    std::unique_ptr<ProgramDoc> doc;
-    if (o.command == QLatin1String("download")) {
-        const QFileInfo info(o.file);
-        if (!info.exists() || info.isDir())
-            return usageError(QStringLiteral("%1: no such file").arg(o.file));
-        const ProgramLoad r = loadProgramFile(
-            o.file, RunConfig::controllerType(), RunConfig::maxSteps(), [&](int axes) {
-                doc = std::make_unique<ProgramDoc>(RunConfig::maxSteps());
-                doc->setAxis(axes);
-                return doc.get();
-            });
-        if (r.status == ProgramLoad::Unreadable)
-            return usageError(QStringLiteral("cannot read %1").arg(r.detail));
-        if (r.status != ProgramLoad::Ok) {
-            err(messageRequest(r.messageCode()).text + QLatin1Char('\n'));
-            err(QStringLiteral("%1: %2\n").arg(o.file, r.where()));
-            return r.messageCode();
-        }
-        doc->setStep(r.steps);
-        if (r.steps < 1)
-            return usageError(QStringLiteral("%1 holds no step to download").arg(o.file));
-    }
-
-    // A long upload is not spent on an output that cannot be written.
-    if (o.command == QLatin1String("upload")) {
-        QString why;
-        if (!SaveFile::checkWritable(o.output, &why)) {
-            err(QStringLiteral("korvel-cli: cannot write %1: %2\n").arg(o.output, why));
-            return ExitUsage;
-        }
-    }
-
-    QString portProblem;
-    const QString port = chosenPort(o, &portProblem);
-    if (port.isEmpty())
-        return usageError(portProblem);
-    Session s(o);
-    portProblem = s.selectPort(port);
-    if (!portProblem.isEmpty())
-        return usageError(portProblem);
-    s.term.channel = o.channel == 0 ? 1 : o.channel;
-    KorvelProtocol& p = s.protocol();
-    // A port that cannot be opened at all is said at once, why first, instead of after a reply
-    // time-out; then the missing reply's message and status, as the window shows them.
-    if (!s.portOpens()) {
-        err(QStringLiteral("korvel-cli: %1\n").arg(PortFailure::reasonText(s.openFailure())));
-        s.term.showMessage(Msg::NoReply);
-        err(QStringLiteral("korvel-cli: %1\n").arg(s.portError()));
-        return finish(o, s, Msg::NoReply);
-    }
-
-    if (o.command == QLatin1String("check-connection")) {
-        s.open(false, LinkDialog::Download);
-        s.run([&] { p.startConnectionCheck(); });
-        return finish(o, s, s.term.informed ? 0 : failureCode(s));
-    }
-
-    const bool upload = o.command == QLatin1String("upload");
-    s.open(o.wake, upload ? LinkDialog::Upload : LinkDialog::Download);
-    const int channel = s.term.channel;
-    if (o.command == QLatin1String("chinf")) {
-        if (!queryChannel(s, channel))
-            return finish(o, s, failureCode(s));
-        out(channelStatusText(s.term.status) + QLatin1Char('\n'));
-        return finish(o, s, 0);
-    }
-    if (o.command == QLatin1String("start") || o.command == QLatin1String("stop")) {
-        s.run([&] {
-            if (o.command == QLatin1String("start"))
-                p.startExecute();
-            else
-                p.stopExecute();
+// Reads the program to download before anything goes on the line; -1 when it is ready,
+// otherwise the exit status.
+int readDownloadProgram(const Options& o, std::unique_ptr<ProgramDoc>& doc) {
+    const QFileInfo info(o.file);
+    if (!info.exists() || info.isDir())
+        return usageError(QStringLiteral("%1: no such file").arg(o.file));
+    const ProgramLoad r =
+        loadProgramFile(o.file, RunConfig::controllerType(), RunConfig::maxSteps(), [&](int axes) {
+            doc = std::make_unique<ProgramDoc>(RunConfig::maxSteps());
+            doc->setAxis(axes);
+            return doc.get();
         });
-        if (s.term.failure == 0) {
-            // The reply to "Z:" or "U07:" is not awaited, but an error that comes with it at
-            // once is still reported.
-            QEventLoop wait;
-            QTimer::singleShot(100, Qt::PreciseTimer, &wait, &QEventLoop::quit);
-            wait.exec();
-        }
-        return finish(o, s, failureCode(s));
+    if (r.status == ProgramLoad::Unreadable)
+        return usageError(QStringLiteral("cannot read %1").arg(r.detail));
+    if (r.status != ProgramLoad::Ok) {
+        err(messageRequest(r.messageCode()).text + QLatin1Char('\n'));
+        err(QStringLiteral("%1: %2\n").arg(o.file, r.where()));
+        return r.messageCode();
     }
-    if (o.command == QLatin1String("download")) {
-        p.setProgram(doc.get());
-        s.term.steps = doc->getStep();
-        s.term.progressLine = stderrIsTerminal();
-        p.setVerifyAfterDownload(o.verify);
-        s.run([&] { p.startDownload(channel); });
-        s.term.endProgressLine();
-        if (o.verify && s.term.informed && s.term.failure == 0)
-            return finish(o, s, s.term.differs ? ExitDiffers : 0);
-        return finish(o, s, s.term.informed && s.term.failure == 0 ? 0 : failureCode(s));
-    }
+    doc->setStep(r.steps);
+    if (r.steps < 1)
+        return usageError(QStringLiteral("%1 holds no step to download").arg(o.file));
+    return -1;
+}
 
-    // upload
+int runCheckConnection(const Options& o, Session& s, ProgramDoc*) {
+    s.open(false, LinkDialog::Download);
+    s.run([&] { s.protocol().startConnectionCheck(); });
+    return finish(o, s, s.term.informed ? 0 : failureCode(s));
+}
+
+int runChinf(const Options& o, Session& s, ProgramDoc*) {
+    s.open(o.wake, LinkDialog::Download);
+    if (!queryChannel(s, s.term.channel))
+        return finish(o, s, failureCode(s));
+    out(channelStatusText(s.term.status) + QLatin1Char('\n'));
+    return finish(o, s, 0);
+}
+
+int runStartStop(const Options& o, Session& s, ProgramDoc*) {
+    s.open(o.wake, LinkDialog::Download);
+    s.run([&] {
+        if (o.command == QLatin1String("start"))
+            s.protocol().startExecute();
+        else
+            s.protocol().stopExecute();
+    });
+    if (s.term.failure == 0) {
+        // The reply to "Z:" or "U07:" is not awaited, but an error that comes with it at
+        // once is still reported.
+        QEventLoop wait;
+        QTimer::singleShot(100, Qt::PreciseTimer, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    return finish(o, s, failureCode(s));
+}
+
+int runDownload(const Options& o, Session& s, ProgramDoc* doc) {
+    s.open(o.wake, LinkDialog::Download);
+    KorvelProtocol& p = s.protocol();
+    p.setProgram(doc);
+    s.term.steps = doc->getStep();
+    s.term.progressLine = stderrIsTerminal();
+    p.setVerifyAfterDownload(o.verify);
+    s.run([&] { p.startDownload(s.term.channel); });
+    s.term.endProgressLine();
+    if (o.verify && s.term.informed && s.term.failure == 0)
+        return finish(o, s, s.term.differs ? ExitDiffers : 0);
+    return finish(o, s, s.term.informed && s.term.failure == 0 ? 0 : failureCode(s));
+}
+
+int runUpload(const Options& o, Session& s, ProgramDoc*) {
+    s.open(o.wake, LinkDialog::Upload);
+    KorvelProtocol& p = s.protocol();
     s.term.steps = 0;
     s.term.holdInformation = true;
     s.term.progressLine = stderrIsTerminal();
-    s.run([&] { p.startUpload(channel); });
+    s.run([&] { p.startUpload(s.term.channel); });
     if (p.lastUploadEnd() == UploadEnd::Refused && p.pending() == KorvelRequest::Ng) {
         // The answer to "NG:" has no timer of its own; do not wait for it forever.
         QTimer guard;
@@ -594,6 +571,67 @@ int run(const QStringList& args) {
     for (const QString& text : s.term.held)
         out(text + QLatin1Char('\n'));
     return finish(o, s, 0);
+}
+
+using CommandRunner = int (*)(const Options&, Session&, ProgramDoc*);
+
+CommandRunner runnerFor(const QString& command) {
+    static const QHash<QString, CommandRunner> runners = {
+        {QStringLiteral("check-connection"), &runCheckConnection},
+        {QStringLiteral("chinf"), &runChinf},
+        {QStringLiteral("start"), &runStartStop},
+        {QStringLiteral("stop"), &runStartStop},
+        {QStringLiteral("download"), &runDownload},
+        {QStringLiteral("upload"), &runUpload},
+    };
+    return runners.value(command, nullptr);
+}
+
+} // namespace
+
+int run(const QStringList& args) {
+    Options o;
+    const QString bad = parse(args, o);
+    if (!bad.isEmpty())
+        return usageError(bad);
+    const CommandRunner runner = runnerFor(o.command);
+    if (runner == nullptr)
+        return usageError(QStringLiteral("unknown command %1").arg(o.command));
+    prepareTables(o);
+
+    std::unique_ptr<ProgramDoc> doc;
+    if (o.command == QLatin1String("download")) {
+        const int status = readDownloadProgram(o, doc);
+        if (status >= 0)
+            return status;
+    }
+    // A long upload is not spent on an output that cannot be written.
+    if (o.command == QLatin1String("upload")) {
+        QString why;
+        if (!SaveFile::checkWritable(o.output, &why)) {
+            err(QStringLiteral("korvel-cli: cannot write %1: %2\n").arg(o.output, why));
+            return ExitUsage;
+        }
+    }
+
+    QString portProblem;
+    const QString port = chosenPort(o, &portProblem);
+    if (port.isEmpty())
+        return usageError(portProblem);
+    Session s(o);
+    portProblem = s.selectPort(port);
+    if (!portProblem.isEmpty())
+        return usageError(portProblem);
+    s.term.channel = o.channel == 0 ? 1 : o.channel;
+    // A port that cannot be opened at all is said at once, why first, instead of after a reply
+    // time-out; then the missing reply's message and status, as the window shows them.
+    if (!s.portOpens()) {
+        err(QStringLiteral("korvel-cli: %1\n").arg(PortFailure::reasonText(s.openFailure())));
+        s.term.showMessage(Msg::NoReply);
+        err(QStringLiteral("korvel-cli: %1\n").arg(s.portError()));
+        return finish(o, s, Msg::NoReply);
+    }
+    return runner(o, s, doc.get());
 }
 
 } // namespace ControllerCli

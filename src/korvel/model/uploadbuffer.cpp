@@ -69,98 +69,114 @@ bool numericFields(const QString& text, int count, QStringList* values) {
     return true;
 }
 
+const ElementRule* ruleFor(const QString& code) {
+    for (const ElementRule& r : kRules) {
+        if (code == QLatin1String(r.code))
+            return &r;
+    }
+    return nullptr;
+}
+
+// "P:nn,v": the parameter number, then its value; parameter 53's four digit fields become
+// one value of four digits, and the element is longer.
+bool parameterValues(const QString& after, QStringList* v, int* length) {
+    QString plain;
+    if (!isNumeric(after.left(2), &plain))
+        return false;
+    *v << plain;
+    if (!DigitParameter::is(plain.toInt())) {
+        if (!isNumeric(after.mid(3), &plain))
+            return false;
+        *v << plain;
+        return true;
+    }
+    *length = 12;
+    const QStringList fields = after.split(QLatin1Char(','));
+    if (fields.size() != 5)
+        return false;
+    QString joined;
+    for (qsizetype i = 1; i < fields.size(); ++i) {
+        if (!isNumeric(fields.at(i), nullptr))
+            return false;
+        joined += fields.at(i);
+    }
+    *v << joined;
+    return true;
+}
+
+bool counterValues(const QString& after, QStringList* v) {
+    for (int i = 0; i < 4; ++i) {
+        if (!isNumeric(after.mid(i), nullptr))
+            return false;
+        *v << after.mid(i, 1);
+    }
+    return true;
+}
+
+bool u02Values(const QString& after, QStringList* v) {
+    const QStringList fields = after.split(QLatin1Char(','));
+    // The letter must be one the program file holds, or the program would not reopen.
+    if (fields.size() != 3 || !fileHoldsLetterValue(fields.at(0)))
+        return false;
+    *v << fields.at(0);
+    QString plain;
+    for (int i = 1; i < 3; ++i) {
+        if (!isNumeric(fields.at(i), &plain))
+            return false;
+        *v << plain;
+    }
+    return true;
+}
+
+bool singleNumber(const QString& text, QStringList* v) {
+    QString plain;
+    if (!isNumeric(text, &plain))
+        return false;
+    *v << plain;
+    return true;
+}
+
+// The values of an element's text after its code, by the form of its command.
+bool elementValues(Form form, const QString& after, QStringList* v, int* length) {
+    switch (form) {
+    case Form::AxisValue:
+        return singleNumber(after.mid(1), v);
+    case Form::None:
+        return true;
+    case Form::Parameter:
+        return parameterValues(after, v, length);
+    case Form::Speed:
+        return numericFields(after.mid(1), 3, v);
+    case Form::Counter:
+        return counterValues(after, v);
+    case Form::WholeNumber:
+        return singleNumber(after, v);
+    case Form::U02:
+        return u02Values(after, v);
+    case Form::U03:
+        return numericFields(after, 2, v);
+    case Form::Comment:
+        *v << after;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool UploadBuffer::convertUploadElement(const QString& element, int* iCmd, ValueArray* values) {
     const qsizetype colon = element.indexOf(QLatin1Char(':'));
     if (colon <= 0)
         return false;
-    const QString code = element.left(colon);
-    const QString after = element.mid(colon + 1);
-    const ElementRule* rule = nullptr;
-    for (const ElementRule& r : kRules) {
-        if (code == QLatin1String(r.code)) {
-            rule = &r;
-            break;
-        }
-    }
+    const ElementRule* rule = ruleFor(element.left(colon));
     if (rule == nullptr)
         return false;
-
     QStringList v;
-    QString plain;
     int length = rule->length;
-    switch (rule->form) {
-    case Form::AxisValue:
-        if (!isNumeric(after.mid(1), &plain))
-            return false;
-        v << plain;
-        break;
-    case Form::None:
-        break;
-    case Form::Parameter: {
-        if (!isNumeric(after.left(2), &plain))
-            return false;
-        v << plain;
-        if (DigitParameter::is(plain.toInt())) {
-            length = 12;
-            const QStringList fields = after.split(QLatin1Char(','));
-            if (fields.size() != 5)
-                return false;
-            QString joined;
-            for (qsizetype i = 1; i < fields.size(); ++i) {
-                if (!isNumeric(fields.at(i), nullptr))
-                    return false;
-                joined += fields.at(i);
-            }
-            v << joined;
-        } else {
-            if (!isNumeric(after.mid(3), &plain))
-                return false;
-            v << plain;
-        }
-        break;
-    }
-    case Form::Speed:
-        if (!numericFields(after.mid(1), 3, &v))
-            return false;
-        break;
-    case Form::Counter:
-        for (int i = 0; i < 4; ++i) {
-            if (!isNumeric(after.mid(i), nullptr))
-                return false;
-            v << after.mid(i, 1);
-        }
-        break;
-    case Form::WholeNumber:
-        if (!isNumeric(after, &plain))
-            return false;
-        v << plain;
-        break;
-    case Form::U02: {
-        const QStringList fields = after.split(QLatin1Char(','));
-        // The letter must be one the program file holds, or the program would not reopen.
-        if (fields.size() != 3 || !fileHoldsLetterValue(fields.at(0)))
-            return false;
-        v << fields.at(0);
-        for (int i = 1; i < 3; ++i) {
-            if (!isNumeric(fields.at(i), &plain))
-                return false;
-            v << plain;
-        }
-        break;
-    }
-    case Form::U03:
-        if (!numericFields(after, 2, &v))
-            return false;
-        break;
-    case Form::Comment:
-        v << after;
-        break;
-    }
+    if (!elementValues(rule->form, element.mid(colon + 1), &v, &length))
+        return false;
     if (length != 0 && element.size() != length)
         return false;
-
     *iCmd = rule->command;
     *values = ValueArray{QString::number(rule->command)} + v;
     return true;
