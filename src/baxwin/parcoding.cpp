@@ -2,6 +2,7 @@
 
 #include "shared/digitparameter.h"
 #include "shared/numbers.h"
+#include "shared/parameterwidth.h"
 #include "shared/seriallink.h"
 
 #include <QStringList>
@@ -31,45 +32,20 @@ QString fixedFormat(double v, int minDigits) {
 }
 
 QString valueText(int n, const QString& stored) {
-    switch (n) {
-    case 4:
-    case 52:
-    case 90:
-        return fixedFormat(Numbers::numericValue(stored), 2);
-    case 11:
-    case 14:
-    case 15:
-    case 25:
-    case 26:
-    case 73: {
-        const double v = Numbers::numericValue(stored);
-        return (v >= 0 ? QLatin1Char('+') : QLatin1Char('-')) + paddedDigits(std::fabs(v), 8);
-    }
-    case 22:
-        return fixedFormat(Numbers::numericValue(stored), 3);
-    default:
+    const ParameterWidth::Width w = ParameterWidth::of(n);
+    if (w.digits == 0)
         return stored;
-    }
+    const double v = Numbers::numericValue(stored);
+    if (w.sign)
+        return (v >= 0 ? QLatin1Char('+') : QLatin1Char('-')) +
+               paddedDigits(std::fabs(v), w.digits);
+    return fixedFormat(v, w.digits);
 }
 
 } // namespace
 
 bool hasFixedFormat(int n) {
-    switch (n) {
-    case 4:
-    case 52:
-    case 90:
-    case 11:
-    case 14:
-    case 15:
-    case 25:
-    case 26:
-    case 73:
-    case 22:
-        return true;
-    default:
-        return false;
-    }
+    return ParameterWidth::isFixed(n);
 }
 
 bool codesExactly(int n, const QString& stored) {

@@ -3,6 +3,7 @@
 #include "korvel/shell/messages.h"
 #include "shared/digitparameter.h"
 #include "shared/numbers.h"
+#include "shared/parameterwidth.h"
 
 #include <QDir>
 
@@ -314,26 +315,11 @@ QString ProgramDoc::makeStepText(int axis, const ValueArray& cell) {
             break;
         }
         QString v = value(2);
-        switch (p) {
-        case 4:
-        case 52:
-        case 90:
-            v = zeroPadded(v, 2);
-            break;
-        case 22:
-            v = zeroPadded(v, 3);
-            break;
-        case 11:
-        case 14:
-        case 15:
-        case 25:
-        case 26:
-        case 73:
-            v = signedPadded(v, 8);
-            break;
-        default:
-            break;
-        }
+        const ParameterWidth::Width w = ParameterWidth::of(p);
+        if (w.sign)
+            v = signedPadded(v, w.digits);
+        else if (w.digits != 0)
+            v = zeroPadded(v, w.digits);
         out += isAxisParameter(p) ? letter + v.trimmed() : QLatin1Char(',') + v.trimmed();
         break;
     }
