@@ -192,8 +192,8 @@ void MDIFormMain::buildEditMenu() {
                             &MDIFormMain::mnuRedo_Click);
     m_menus.redo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    // Undo and redo are the program window's, whatever the Edit menu's state: after the last
-    // step was deleted the menu is disabled, and the deletion can still be undone.
+    // Undo and redo reach the active program window from every window of Korvel, the
+    // command palette included.
     for (QAction* a : {m_menus.undo, m_menus.redo})
         a->setShortcutContext(Qt::ApplicationShortcut);
 }
@@ -416,9 +416,15 @@ void MDIFormMain::updateMenus() {
     for (QAction* a : {m_menus.fileClose, m_menus.fileSave, m_menus.fileSaveAs})
         a->setEnabled(open);
     m_menus.filePara->setEnabled(!open);
-    m_menus.edit->menuAction()->setEnabled(steps);
-    m_menus.undo->setEnabled(open && form->canUndo());
-    m_menus.redo->setEnabled(open && form->canRedo());
+    // Delete and insert need a step; undo and redo follow their history, also in an empty
+    // program, so the menu stays open for them.
+    const bool undo = open && form->canUndo();
+    const bool redo = open && form->canRedo();
+    m_menus.edit->menuAction()->setEnabled(steps || undo || redo);
+    m_menus.cut->setEnabled(steps);
+    m_menus.insert->setEnabled(steps);
+    m_menus.undo->setEnabled(undo);
+    m_menus.redo->setEnabled(redo);
     m_menus.disp->menuAction()->setEnabled(open);
     m_menus.dispCmd->setChecked(m_cmd != nullptr);
     m_menus.window->menuAction()->setEnabled(open);
@@ -603,14 +609,14 @@ void MDIFormMain::mnuFileEnd_Click() {
 }
 
 void MDIFormMain::mnuCut_Click() {
-    if (!usable(m_menus.edit))
+    if (!usable(m_menus.edit, m_menus.cut))
         return;
     if (FrmProg* form = activeForm())
         form->deleteStep();
 }
 
 void MDIFormMain::mnuInsert_Click() {
-    if (!usable(m_menus.edit))
+    if (!usable(m_menus.edit, m_menus.insert))
         return;
     if (FrmProg* form = activeForm())
         form->insertStep();

@@ -270,13 +270,17 @@ void TestEditing::insertAndDeleteFromEditMenu() {
     QCOMPARE(presenter.shown()[1].text, messageRequest(Msg::BeyondLastStep).text);
     QCOMPARE(form->getStep(), 3);
 
-    // Deleting every step leaves the Edit menu disabled.
+    // Deleting every step leaves Delete and Insert disabled; the menu stays for Undo.
     form->setCurrentCell(1, 1);
     form->selectAxisCells();
     for (int i = 0; i < 3; ++i)
         m_main->mnuCut_Click();
     QCOMPARE(form->getStep(), 0);
-    QVERIFY(!m_main->menuEntry(QStringLiteral("mnuEdit"))->isEnabled());
+    QVERIFY(!m_main->menuEntry(QStringLiteral("mnuCut"))->isEnabled());
+    QVERIFY(!m_main->menuEntry(QStringLiteral("mnuInsert"))->isEnabled());
+    QVERIFY(m_main->menuEntry(QStringLiteral("mnuUndo"))->isEnabled());
+    m_main->mnuInsert_Click(); // refused without a step, as the menu shows
+    QCOMPARE(form->getStep(), 0);
 }
 
 void TestEditing::saveThenOpenGivesSameDocument() {

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void undoAndRedoEachChange();
     void undoClearsTheMarkAtTheSavedState();
     void historyStartsEmpty();
+    void undoAndRedoKeysAtAnEmptyProgram();
 
 private:
     void start();
@@ -286,8 +287,11 @@ void TestShellFeatures::undoAndRedoEachChange() {
     QCOMPARE(entry("mnuRedo")->shortcuts(),
              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
-    // The Edit menu follows the step count; the deletion of the last step is still undone.
-    QCOMPARE(entry("mnuEdit")->isEnabled(), f->getStep() >= 1);
+    // Delete and insert follow the step count; undo and redo follow their history, so the
+    // deletion of the last step is still undone and redone.
+    QCOMPARE(entry("mnuCut")->isEnabled(), f->getStep() >= 1);
+    QCOMPARE(entry("mnuInsert")->isEnabled(), f->getStep() >= 1);
+    QVERIFY(entry("mnuEdit")->isEnabled());
 
     entry("mnuRedo")->trigger();
     QVERIFY(f->doc().state().sameProgram(after));
@@ -335,6 +339,41 @@ void TestShellFeatures::historyStartsEmpty() {
     entry("mnuCut")->trigger();
     QCOMPARE(m_presenter->shown().size(), 1);
     QVERIFY(!opened->canUndo());
+}
+
+// Through the keys on the real window: an empty program neither loses its history nor its
+// redo, although Delete and Insert are off without a step.
+void TestShellFeatures::undoAndRedoKeysAtAnEmptyProgram() {
+    FrmProg* f = m_main->makeNewForm(2);
+    f->setDataAsker(&m_asker);
+    m_asker.values = {QStringLiteral("1")};
+    f->putAndFill(1, 1, Cmd::AbsoluteGo, defaultValues(Cmd::AbsoluteGo));
+    QCOMPARE(f->getStep(), 1);
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    QWidget* grid = f->grdProg();
+    grid->setFocus();
+    f->setCurrentCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(f->getStep(), 0);
+    QVERIFY(!entry("mnuCut")->isEnabled());
+    QVERIFY(!entry("mnuInsert")->isEnabled());
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ShiftModifier); // nothing to delete
+    QCOMPARE(f->getStep(), 0);
+
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->getStep(), 1);
+    QCOMPARE(f->getProgCell(1, 1).value(1), QStringLiteral("1"));
+    QTest::keyClick(grid, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(f->getStep(), 0);
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->getStep(), 1);
+    // Back through every change to the empty new program, and forward again.
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->getStep(), 0);
+    QVERIFY(!f->canUndo());
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f->getStep(), 1);
 }
 
 QTEST_MAIN(TestShellFeatures)
