@@ -377,10 +377,14 @@ private:
 
 void FrmProg::recordChange(const std::function<void()>& change) {
     ProgramDoc::State before = m_doc.state();
+    const bool wasDirty = m_doc.getDirty();
     change();
     ProgramDoc::State after = m_doc.state();
-    if (before.sameProgram(after))
+    if (before.sameProgram(after)) {
+        // Confirmed without a change: no history entry, and no "*" either.
+        m_doc.setDirty(wasDirty);
         return;
+    }
     // Undone or redone, the selection comes back to where the operator made the change.
     after.currentStep = before.currentStep;
     after.currentCol = before.currentCol;

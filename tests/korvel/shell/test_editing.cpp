@@ -198,6 +198,23 @@ void TestEditing::placingThroughTheRealDataDialog() {
     });
     form->editCell(3, 2, 1, form->getProgCell(3, 2));
     QCOMPARE(form->getSendStep(2), QStringLiteral("U00:|U00:|AGO:C1234"));
+
+    // OK without a change, after a save: no "*", no history entry, so the next undo takes
+    // back the placing from before the save.
+    m_dialogs.answers = {m_app->file(QStringLiteral("placed.txt"))};
+    m_main->mnuFileSave_Click();
+    QVERIFY(!form->getDirty());
+    QTimer::singleShot(0, this, [] {
+        auto* dlg = qobject_cast<dlgData*>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        QCOMPARE(dlg->txtData(1)->text(), QStringLiteral("1234"));
+        dlg->okButton()->click();
+    });
+    form->editCell(3, 2, 1, form->getProgCell(3, 2));
+    QVERIFY(!form->getDirty());
+    QVERIFY(!WindowRules::shownTitle(form).endsWith(QLatin1Char('*')));
+    m_main->mnuUndo_Click();
+    QCOMPARE(form->getStep(), 0);
 }
 
 void TestEditing::paletteDoubleClickWithoutProgramDoesNothing() {
