@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
@@ -284,6 +285,11 @@ void FrmProg::setDocNo(int iNum) {
 void FrmProg::setGridTact(bool bSw) {
     if (!bSw) {
         m_batch = true;
+        // The rows in view stay where they are: an insertion or deletion moves the current
+        // cell about on its way, and the view must not follow it.
+        m_batchScroll = {m_grid->horizontalScrollBar()->value(),
+                         m_grid->verticalScrollBar()->value()};
+        m_grid->setAutoScroll(false);
         m_grid->setUpdatesEnabled(false);
         return;
     }
@@ -291,6 +297,10 @@ void FrmProg::setGridTact(bool bSw) {
     m_model->refreshAll();
     setCurrentCell(m_doc.currentStep(), m_doc.currentCol());
     selectAxisCells();
+    m_grid->setAutoScroll(true);
+    m_grid->horizontalScrollBar()->setValue(m_batchScroll.x());
+    m_grid->verticalScrollBar()->setValue(m_batchScroll.y());
+    m_grid->scrollTo(m_grid->currentIndex());
     m_grid->setUpdatesEnabled(true);
 }
 

@@ -135,6 +135,7 @@ private:
     ProgramFileDialogs* m_dialogs = nullptr;
     bool m_selecting = false;
     bool m_batch = false;
+    QPoint m_batchScroll;
     bool m_closeAgreed = false;
     QUndoStack* m_undo;
     bool m_restoring = false;

@@ -240,9 +240,11 @@ void ProgramDoc::insertStep() {
     }
     for (int i = 1; i <= m_axes; ++i)
         putFiller(i, r);
+    // Back to the operator's cell before the view follows again: it must not see the cells
+    // the move passed through.
+    goToCell(row, col);
     setGridTact(true);
     setStep(m_steps + 1);
-    goToCell(row, col);
     setDirty(true);
 }
 
@@ -263,9 +265,9 @@ void ProgramDoc::deleteStep() {
     }
     for (int i = 1; i <= m_axes; ++i)
         clearCell(i, m_steps);
+    goToCell(row, col);
     setGridTact(true);
     setStep(m_steps - 1);
-    goToCell(row, col);
     setDirty(true);
 }
 

@@ -1,0 +1,86 @@
+#include "korvel/model/FrmProg.h"
+#include "korvel/model/commandtable.h"
+#include "korvel/model/runconfig.h"
+#include "korvel/shell/MDIFormMain.h"
+
+#include "testenv.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+class TestChildWindows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void gridKeepsItsRowsOnInsertAndDelete();
+
+private:
+    FrmProg* program(int steps);
+    std::unique_ptr<ScratchAppDir> m_app;
+    std::unique_ptr<MDIFormMain> m_main;
+};
+
+void TestChildWindows::init() {
+    m_app = std::make_unique<ScratchAppDir>();
+    m_app->useLanguage(1);
+    RunConfig::setControllerType(3);
+    m_main = std::make_unique<MDIFormMain>();
+    m_main->ShowMainDialog();
+    m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+}
+
+void TestChildWindows::cleanup() {
+    for (FrmProg* f : m_main->programWindows())
+        f->setDirty(false);
+    m_main.reset();
+    m_app.reset();
+}
+
+FrmProg* TestChildWindows::program(int steps) {
+    FrmProg* f = m_main->makeNewForm(3);
+    for (int s = 1; s <= steps; ++s) {
+        ValueArray v = defaultValues(Cmd::AbsoluteGo);
+        v[1] = QString::number(s);
+        f->applyCellEdit(1, s, Cmd::AbsoluteGo, v);
+    }
+    return f;
+}
+
+// In a window that is not maximised, deleting or inserting a step leaves the rows in view where
+// they were, so the next click lands on the step the operator sees.
+void TestChildWindows::gridKeepsItsRowsOnInsertAndDelete() {
+    FrmProg* f = program(13);
+    auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget());
+    sub->showNormal();
+    sub->resize(640, 320);
+    QTest::qWait(20);
+    ProgGrid* grid = f->grdProg();
+    grid->scrollToTop();
+    grid->setFocus();
+    f->setCurrentCell(4, 1);
+    f->selectAxisCells();
+    const int top = grid->rowAt(0);
+    const int scroll = grid->verticalScrollBar()->value();
+    struct Case {
+        Qt::Key key;
+        int steps;
+    };
+    for (const Case& c :
+         {Case{Qt::Key_Delete, 12}, Case{Qt::Key_Insert, 13}, Case{Qt::Key_Delete, 12}}) {
+        QTest::keyClick(grid, c.key, Qt::ShiftModifier);
+        QCOMPARE(f->getStep(), c.steps);
+        QCOMPARE(grid->verticalScrollBar()->value(), scroll);
+        QCOMPARE(grid->rowAt(0), top);
+        QCOMPARE(f->currentRow(), 4);
+    }
+}
+
+QTEST_MAIN(TestChildWindows)
+#include "test_childwindows.moc"
