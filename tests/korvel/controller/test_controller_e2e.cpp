@@ -15,7 +15,7 @@
 #include "shared/portmap.h"
 #include "shared/seriallink.h"
 
-#include "simrig.h"
+#include "simprocess.h"
 #include "testenv.h"
 
 #include <QAction>
@@ -157,14 +157,14 @@ private:
 };
 
 struct Rig {
-    std::unique_ptr<SimController> sim;
+    std::unique_ptr<SimProcess> sim;
     ScratchAppDir dir;
     Messages messages;
     std::unique_ptr<MDIFormMain> w;
 
     Rig(int axes, QStringList simArgs, const QByteArray& state = QByteArray()) {
         simArgs << QStringLiteral("--axes") << QString::number(axes);
-        sim = std::make_unique<SimController>(simArgs, state);
+        sim = std::make_unique<SimProcess>(simArgs, SimProcess::KeepLog, state);
         dir.write(QStringLiteral("ports.cfg"), "COM1=" + sim->device().toLocal8Bit() + "\n");
         dir.write(QStringLiteral("com.cfg"), "12121\r\n");
         dir.useLanguage(1);
