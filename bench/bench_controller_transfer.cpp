@@ -1,6 +1,7 @@
 // Download and upload of a full 200-step three-axis program through controller-sim: the time
 // against the simulator's wire-time bound at 38400 bit/s, and without pacing the program's own
 // turn-around from a reply's last byte to the next request's first byte.
+#include "docmaker.h"
 #include "korvel/controller/protocol.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
@@ -104,11 +105,10 @@ class Views : public DownloadView,
               public UploadView,
               public ProtocolMessenger,
               public LinkMessenger,
-              public ProgramWindowMaker {
+              public DocMaker {
 public:
     QEventLoop* loop = nullptr;
     int failures = 0;
-    std::unique_ptr<ProgramDoc> uploaded;
     void quit() {
         if (loop)
             loop->quit();
@@ -141,12 +141,6 @@ public:
     }
     bool verified = false;
     void showLinkMessage(int) override { ++failures; }
-    ProgramDoc* makeNewForm(int iAxisNum) override {
-        uploaded = std::make_unique<ProgramDoc>(RunConfig::maxSteps());
-        uploaded->setAxis(iAxisNum);
-        return uploaded.get();
-    }
-    void discardForm(ProgramDoc*) override {}
 };
 
 // The simulator with its report, for the wire-time bound of its session.
@@ -330,9 +324,10 @@ int main(int argc, char* argv[]) {
         ok = ok && r.views.failures == 0 && bound > 0 && openBound > 0;
         if (bUpload) {
             QStringList got;
-            if (r.views.uploaded) {
-                for (int s = 1; s <= r.views.uploaded->getStep(); ++s)
-                    got << r.views.uploaded->getSendStep(s);
+            if (!r.views.docs.empty()) {
+                const ProgramDoc& uploaded = *r.views.docs.back();
+                for (int s = 1; s <= uploaded.getStep(); ++s)
+                    got << uploaded.getSendStep(s);
             }
             ok = ok && got == expected;
         }

@@ -1,5 +1,6 @@
 #include "korvel/controller/protocol.h"
 
+#include "docmaker.h"
 #include "englishtype2.h"
 #include "fakelink.h"
 #include "korvel/model/commandtable.h"
@@ -25,11 +26,10 @@ class Transcript : public FakePort,
                    public WaitView,
                    public ProtocolMessenger,
                    public LinkMessenger,
-                   public ProgramWindowMaker {
+                   public DocMaker {
 public:
     QStringList events;
     int channel = 1;
-    std::vector<std::unique_ptr<ProgramDoc>> docs;
 
     // SerialPortService
     bool write(const QByteArray& bytes) override {
@@ -75,12 +75,9 @@ public:
     void showLinkMessage(int code) override { events << QStringLiteral("message %1").arg(code); }
     // ProgramWindowMaker
     ProgramDoc* makeNewForm(int iAxisNum) override {
-        docs.push_back(std::make_unique<ProgramDoc>(RunConfig::maxSteps()));
-        docs.back()->setAxis(iAxisNum);
         events << QStringLiteral("new window %1").arg(iAxisNum);
-        return docs.back().get();
+        return DocMaker::makeNewForm(iAxisNum);
     }
-    void discardForm(ProgramDoc*) override {}
 };
 
 } // namespace
