@@ -31,8 +31,9 @@ public:
 
     // Empty when the simulator did not come up within StartWaitMs.
     QString device() const { return m_device; }
-    // Empty without KeepLog or a state to start from.
+    // Empty without KeepLog.
     QString logPath() const { return m_logPath; }
+    // Empty without a state to start from.
     QString statePath() const { return m_statePath; }
     // The requests the simulator received, in order, as its transcript shows them (KeepLog).
     QStringList requests() const;
