@@ -11,10 +11,10 @@
 #include "shared/lingeringport.h"
 #include "shared/portmap.h"
 #include "shared/serial/serialsession.h"
+#include "simprocess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -33,17 +33,14 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     AppPaths::setApplicationDirOverride(QStringLiteral(KORVEL_BENCH_APP_DIR));
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    const QString appDir = AppPaths::applicationDir();
 
-    QProcess sim;
-    sim.start(appDir + QStringLiteral("/controller-sim"),
-              {QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--baud"),
-               QString::number(Baud)});
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+    SimProcess sim({QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--baud"),
+                    QString::number(Baud)});
+    if (sim.device().isEmpty()) {
         std::fprintf(stderr, "controller-sim did not start\n");
         return 1;
     }
-    const QString simDevice = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString simDevice = sim.device();
     QTemporaryFile map;
     if (!map.open())
         return 1;
@@ -155,8 +152,6 @@ int main(int argc, char* argv[]) {
                 writeRatios[writeRatios.size() / 2], compareRatios.front(),
                 compareRatios[compareRatios.size() / 2]);
 
-    sim.terminate();
-    sim.waitForFinished(5000);
-    std::printf("controller-sim: %s", sim.readAllStandardError().constData());
+    std::printf("controller-sim: %s", qPrintable(sim.stop()));
     return 0;
 }

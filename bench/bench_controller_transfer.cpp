@@ -1,6 +1,7 @@
 // Download and upload of a full 200-step three-axis program through controller-sim: the time
 // against the simulator's wire-time bound at 38400 bit/s, and without pacing the program's own
 // turn-around from a reply's last byte to the next request's first byte.
+#include "docmaker.h"
 #include "korvel/controller/protocol.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
@@ -14,6 +15,7 @@
 #include "shared/portmap.h"
 #include "shared/serial/qtlinktimer.h"
 #include "shared/serial/qtserialport.h"
+#include "simprocess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,7 +23,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -104,11 +105,10 @@ class Views : public DownloadView,
               public UploadView,
               public ProtocolMessenger,
               public LinkMessenger,
-              public ProgramWindowMaker {
+              public DocMaker {
 public:
     QEventLoop* loop = nullptr;
     int failures = 0;
-    std::unique_ptr<ProgramDoc> uploaded;
     void quit() {
         if (loop)
             loop->quit();
@@ -141,30 +141,18 @@ public:
     }
     bool verified = false;
     void showLinkMessage(int) override { ++failures; }
-    ProgramDoc* makeNewForm(int iAxisNum) override {
-        uploaded = std::make_unique<ProgramDoc>(RunConfig::maxSteps());
-        uploaded->setAxis(iAxisNum);
-        return uploaded.get();
-    }
-    void discardForm(ProgramDoc*) override {}
 };
 
+// The simulator with its report, for the wire-time bound of its session.
 struct Sim {
-    QProcess proc;
-    QString device;
     QString report;
-    Sim(const QStringList& args, const QString& reportPath) : report(reportPath) {
-        proc.start(AppPaths::appFilePath(QStringLiteral("controller-sim")),
-                   args + QStringList{QStringLiteral("--report"), reportPath});
-        proc.waitForStarted(5000);
-        while (!proc.canReadLine() && proc.waitForReadyRead(5000)) {
-        }
-        device = QString::fromLocal8Bit(proc.readLine()).trimmed();
-    }
+    SimProcess process;
+    Sim(const QStringList& args, const QString& reportPath)
+        : report(reportPath), process(args + QStringList{QStringLiteral("--report"), reportPath}) {}
+    QString device() const { return process.device(); }
     // Ends the simulator; its wire-time bound in seconds.
     double finish() {
-        proc.terminate();
-        proc.waitForFinished(5000);
+        process.stop();
         QFile f(report);
         if (!f.open(QIODevice::ReadOnly))
             return 0;
@@ -309,7 +297,7 @@ int main(int argc, char* argv[]) {
         const bool bUpload = run % 2 == 1;
         const char* what = bUpload ? "upload  " : "download";
         Sim opening(paced, dir.filePath(QStringLiteral("open.json")));
-        pointCom1At(opening.device, dir);
+        pointCom1At(opening.device(), dir);
         Rig r(QStringLiteral("38400,N,8,1"));
         r.protocol.setProgram(&doc);
         QElapsedTimer t;
@@ -320,7 +308,7 @@ int main(int argc, char* argv[]) {
         const double openBound = opening.finish();
 
         Sim transfer(paced, dir.filePath(QStringLiteral("transfer.json")));
-        pointCom1At(transfer.device, dir);
+        pointCom1At(transfer.device(), dir);
         r.port.resetTurnarounds();
         r.port.byteNs = 10'000'000'000LL / 38400;
         t.restart();
@@ -336,9 +324,10 @@ int main(int argc, char* argv[]) {
         ok = ok && r.views.failures == 0 && bound > 0 && openBound > 0;
         if (bUpload) {
             QStringList got;
-            if (r.views.uploaded) {
-                for (int s = 1; s <= r.views.uploaded->getStep(); ++s)
-                    got << r.views.uploaded->getSendStep(s);
+            if (!r.views.docs.empty()) {
+                const ProgramDoc& uploaded = *r.views.docs.back();
+                for (int s = 1; s <= uploaded.getStep(); ++s)
+                    got << uploaded.getSendStep(s);
             }
             ok = ok && got == expected;
         }
@@ -375,7 +364,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> verifiedSlack;
     for (int run = 0; run < runs; ++run) {
         Sim opening(paced, dir.filePath(QStringLiteral("open.json")));
-        pointCom1At(opening.device, dir);
+        pointCom1At(opening.device(), dir);
         Rig r(QStringLiteral("38400,N,8,1"));
         r.protocol.setProgram(&doc);
         r.protocol.setVerifyAfterDownload(true);
@@ -383,7 +372,7 @@ int main(int argc, char* argv[]) {
         r.chain.releaseDevice();
         opening.finish();
         Sim transfer(paced, dir.filePath(QStringLiteral("transfer.json")));
-        pointCom1At(transfer.device, dir);
+        pointCom1At(transfer.device(), dir);
         r.views.verified = false;
         QElapsedTimer t;
         t.start();
@@ -406,7 +395,7 @@ int main(int argc, char* argv[]) {
     for (const bool bUpload : {false, true}) {
         Sim sim({QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--state"), state},
                 dir.filePath(QStringLiteral("fast.json")));
-        pointCom1At(sim.device, dir);
+        pointCom1At(sim.device(), dir);
         Rig r(QStringLiteral("38400,N,8,1"));
         r.protocol.setProgram(&doc);
         r.open(bUpload);

@@ -15,6 +15,7 @@
 #include "shared/inifile.h"
 #include "shared/messagebox.h"
 #include "shared/portmap.h"
+#include "simprocess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -225,14 +225,9 @@ int main(int argc, char* argv[]) {
                     dir.filePath(QLatin1String(name)));
     AppPaths::setApplicationDirOverride(dir.path());
     qunsetenv(PortMap::OverrideVariable);
-    QProcess sim;
-    sim.start(built + QStringLiteral("/controller-sim"),
-              {QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--baud"),
-               QStringLiteral("38400")});
-    sim.waitForStarted(5000);
-    while (!sim.canReadLine() && sim.waitForReadyRead(5000)) {
-    }
-    const QByteArray device = sim.readLine().trimmed();
+    SimProcess sim({QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--baud"),
+                    QStringLiteral("38400")});
+    const QByteArray device = sim.device().toLocal8Bit();
     if (device.isEmpty()) {
         std::printf("controller-sim did not start\n");
         return 1;
@@ -287,7 +282,6 @@ int main(int argc, char* argv[]) {
         form->setDirty(false);
     }
     setMessagePresenter(nullptr);
-    sim.terminate();
-    sim.waitForFinished(5000);
+    sim.stop();
     return status;
 }

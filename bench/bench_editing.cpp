@@ -5,6 +5,7 @@
 #include "korvel/model/programfile.h"
 #include "korvel/model/runconfig.h"
 #include "korvel/shell/MDIFormMain.h"
+#include "scripteddialogs.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 
@@ -20,18 +21,6 @@
 #include <vector>
 
 namespace {
-
-class FixedDialogs : public ProgramFileDialogs {
-public:
-    explicit FixedDialogs(QString path) : m_path(std::move(path)) {}
-    QString getOpenFileName(const QString&) override { return m_path; }
-    QString getSaveFileName(const QString&, const QString&, const QString&) override {
-        return QString();
-    }
-
-private:
-    QString m_path;
-};
 
 class PaintCounter : public QObject {
 public:
@@ -96,13 +85,14 @@ int main(int argc, char* argv[]) {
 
     MDIFormMain main;
     main.ShowMainDialog();
-    FixedDialogs dialogs(path);
+    ScriptedDialogs dialogs;
     main.setFileDialogs(&dialogs);
     QApplication::processEvents();
 
     const int runs = 41;
     std::vector<double> open;
     for (int i = 0; i < runs; ++i) {
+        dialogs.answers = {path};
         QElapsedTimer t;
         t.start();
         main.mnuFileOpen_Click();
@@ -120,6 +110,7 @@ int main(int argc, char* argv[]) {
         QApplication::processEvents();
     }
 
+    dialogs.answers = {path};
     main.mnuFileOpen_Click();
     FrmProg* form = main.activeForm();
     QApplication::processEvents();

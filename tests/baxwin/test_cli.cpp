@@ -1,5 +1,6 @@
 #include "baxwin/mdlfile.h"
 #include "baxwin/valuemarks.h"
+#include "baxwincli.h"
 #include "shared/inifile.h"
 #include "simprocess.h"
 
@@ -79,8 +80,8 @@ void TestCli::readEditWriteFlashRead() {
     {
         SimProcess sim(
             {QStringLiteral("--axes"), QString::number(axes), QStringLiteral("--state"), state});
-        QVERIFY(!sim.device.isEmpty());
-        const QStringList port{QStringLiteral("--port"), sim.device};
+        QVERIFY(!sim.device().isEmpty());
+        const QStringList port{QStringLiteral("--port"), sim.device()};
         CliRun r = runCli(
             QStringList{QStringLiteral("read"), QStringLiteral("--output"), path("first.txt")} +
             port + lang1());
@@ -117,7 +118,7 @@ void TestCli::readEditWriteFlashRead() {
         SimProcess sim2(
             {QStringLiteral("--axes"), QString::number(axes), QStringLiteral("--state"), state});
         // Without --lang: language 0 and its definition file, the same parameters.
-        r = runCli({QStringLiteral("read"), QStringLiteral("--port"), sim2.device,
+        r = runCli({QStringLiteral("read"), QStringLiteral("--port"), sim2.device(),
                     QStringLiteral("--output"), path("again.txt")});
         QCOMPARE(r.exitCode, 0);
         ParValueTable back;
@@ -136,8 +137,6 @@ void TestCli::readEditWriteFlashRead() {
 
 // The requests of a write go out byte for byte as the controller expects them.
 void TestCli::bytesOnTheWire() {
-    const QString log = path("wire.log");
-    QFile::remove(log);
     ParValueTable t;
     ParDefs defs;
     QVERIFY(MdlFile::loadParDefs(builtAppDir() + QStringLiteral("/par1.ini"), defs));
@@ -147,12 +146,12 @@ void TestCli::bytesOnTheWire() {
     t.at(4, 1) = QStringLiteral("7");
     t.at(11, 2) = QStringLiteral("-20");
     QVERIFY(MdlFile::writeParFile(path("w.txt"), t, false));
-    SimProcess sim({QStringLiteral("--axes"), QStringLiteral("2"), QStringLiteral("--log"), log});
+    SimProcess sim({QStringLiteral("--axes"), QStringLiteral("2")}, SimProcess::KeepLog);
     const CliRun r =
-        runCli({QStringLiteral("write"), QStringLiteral("--port"), sim.device, path("w.txt")});
+        runCli({QStringLiteral("write"), QStringLiteral("--port"), sim.device(), path("w.txt")});
     QCOMPARE(r.exitCode, 0);
     sim.stop();
-    QFile f(log);
+    QFile f(sim.logPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray all = f.readAll();
     for (const char* expected : {"?:", "P:01R", "X:1", "P:01A0B0", "P:04A07B00", "P:08A10000B10000",
@@ -168,7 +167,7 @@ void TestCli::portByComNumber() {
     const QString map = path("ports.cfg");
     QFile f(map);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("COM3=" + sim.device.toLocal8Bit() + "\n");
+    f.write("COM3=" + sim.device().toLocal8Bit() + "\n");
     f.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORVEL_PORTS_CFG"), map);
@@ -237,7 +236,7 @@ void TestCli::failures() {
             : QStringList{QStringLiteral("write"), path("w.txt")};
     if (command == QLatin1String("flash"))
         args << QStringLiteral("--flash");
-    args << QStringLiteral("--port") << sim.device << lang1() << QStringLiteral("--timeout")
+    args << QStringLiteral("--port") << sim.device() << lang1() << QStringLiteral("--timeout")
          << QStringLiteral("300") << QStringLiteral("--flash-timeout") << QStringLiteral("300");
     const CliRun r = runCli(args);
     QCOMPARE(r.exitCode, 1);
@@ -318,10 +317,10 @@ void TestCli::diffExitCodes() {
     if (!fault.isEmpty())
         simArgs << QStringLiteral("--fault") << fault;
     SimProcess sim(simArgs);
-    QVERIFY(!sim.device.isEmpty());
+    QVERIFY(!sim.device().isEmpty());
     const CliRun r =
         runCli(QStringList{QStringLiteral("diff"), path("diff.txt"), QStringLiteral("--port"),
-                           sim.device, QStringLiteral("--timeout"), QStringLiteral("300")} +
+                           sim.device(), QStringLiteral("--timeout"), QStringLiteral("300")} +
                lang1());
     QCOMPARE(r.exitCode, exitCode);
     QCOMPARE(r.out,
@@ -347,7 +346,7 @@ void TestCli::deviceFailureSaysWhy() {
     QString device = QStringLiteral("/nonexistent/ttyK0");
     if (!fault.isEmpty()) {
         sim = std::make_unique<SimProcess>(QStringList{QStringLiteral("--fault"), fault});
-        device = sim->device;
+        device = sim->device();
     }
     const CliRun r = runCli(QStringList{QStringLiteral("read"), QStringLiteral("--output"),
                                         path("out.txt"), QStringLiteral("--port"), device}
@@ -423,10 +422,9 @@ void TestCli::writeSendsNoValueItCannotStandBehind() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(file);
     f.close();
-    const QString log = path("foreign-sim.log");
-    SimProcess sim({QStringLiteral("--log"), log});
+    SimProcess sim({}, SimProcess::KeepLog);
     const CliRun r = runCli(QStringList{QStringLiteral("write"), path("foreign.txt"),
-                                        QStringLiteral("--port"), sim.device} +
+                                        QStringLiteral("--port"), sim.device()} +
                             lang1());
     sim.stop();
     QCOMPARE(r.exitCode, 1);
@@ -441,7 +439,7 @@ void TestCli::writeSendsNoValueItCannotStandBehind() {
                             msg("Mes040").arg(at[1]) + QStringLiteral(": \"") + at[2] +
                             QStringLiteral("\"")),
              qPrintable(r.err));
-    QFile l(log);
+    QFile l(sim.logPath());
     QVERIFY(l.open(QIODevice::ReadOnly));
     const QByteArray transcript = l.readAll();
     QVERIFY(transcript.contains("> P:01R"));
@@ -464,9 +462,7 @@ void TestCli::readOutputThatCannotBeWritten() {
     const QByteArray old("1,1,1,1\r\n");
     fs.write(QStringLiteral("params.txt"), old);
     const QString out = fs.file(QStringLiteral("params.txt"));
-    const QString log = path("read-sim.log");
-    QFile::remove(log);
-    SimProcess sim({QStringLiteral("--log"), log, QStringLiteral("--latency"), QStringLiteral("20")});
+    SimProcess sim({QStringLiteral("--latency"), QStringLiteral("20")}, SimProcess::KeepLog);
     if (fault == QLatin1String("full"))
         fs.fill();
     if (fault == QLatin1String("read-only"))
@@ -474,11 +470,11 @@ void TestCli::readOutputThatCannotBeWritten() {
     QProcess p;
     p.start(qEnvironmentVariable("KORVEL_APP_DIR") + QStringLiteral("/baxwin-cli"),
             QStringList{QStringLiteral("read"), QStringLiteral("--output"), out,
-                        QStringLiteral("--port"), sim.device} +
+                        QStringLiteral("--port"), sim.device()} +
                 lang1());
     QVERIFY(p.waitForStarted());
-    auto transcript = [&log] {
-        QFile l(log);
+    auto transcript = [&sim] {
+        QFile l(sim.logPath());
         return l.open(QIODevice::ReadOnly) ? l.readAll() : QByteArray();
     };
     if (fault == QLatin1String("fills")) {

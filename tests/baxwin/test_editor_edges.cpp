@@ -101,8 +101,8 @@ void TestEditorEdges::cleanup() {
 void TestEditorEdges::startSim(const QStringList& args) {
     delete m_sim;
     m_sim = new SimProcess(args);
-    QVERIFY(!m_sim->device.isEmpty());
-    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device.toLocal8Bit() + "\n");
+    QVERIFY(!m_sim->device().isEmpty());
+    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device().toLocal8Bit() + "\n");
 }
 
 QString TestEditorEdges::parFile() const {

@@ -151,8 +151,8 @@ void TestEditorMarks::cleanup() {
 void TestEditorMarks::startSim(const QStringList& args) {
     delete m_sim;
     m_sim = new SimProcess(args);
-    QVERIFY(!m_sim->device.isEmpty());
-    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device.toLocal8Bit() + "\n");
+    QVERIFY(!m_sim->device().isEmpty());
+    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device().toLocal8Bit() + "\n");
 }
 
 // The flash memory of the next controller-sim started with --state sim.json; every parameter it

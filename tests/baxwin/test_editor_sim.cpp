@@ -103,8 +103,8 @@ void TestEditorSim::cleanup() {
 void TestEditorSim::startSim(const QStringList& args) {
     delete m_sim;
     m_sim = new SimProcess(args);
-    QVERIFY(!m_sim->device.isEmpty());
-    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device.toLocal8Bit() + "\n");
+    QVERIFY(!m_sim->device().isEmpty());
+    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device().toLocal8Bit() + "\n");
 }
 
 int TestEditorSim::rowOf(int n) const {

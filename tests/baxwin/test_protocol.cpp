@@ -1,7 +1,7 @@
 #include "baxwin/paramlink.h"
 #include "baxwin/paramtransfer.h"
 #include "baxwin/valuemarks.h"
-#include "fakeport.h"
+#include "fakelink.h"
 #include "shared/inifile.h"
 
 #include "../support/recordingpresenter.h"
@@ -211,7 +211,7 @@ void TestProtocol::cleanup() {
 
 void TestProtocol::open(TransferMode mode) {
     m_transfer->prepare(mode);
-    m_port->sent.clear();
+    m_port->written.clear();
     m_port->pump(); // the answer to the wake-up goes nowhere
     QVERIFY(!m_link->isWaiting());
 }
@@ -232,11 +232,11 @@ void TestProtocol::readSequence() {
     QFETCH(QStringList, axis8);
     m_ctl.axes = axes;
     m_transfer->prepare(TransferMode::Read);
-    QCOMPARE(m_port->sent, QStringList{QStringLiteral("?:")});
+    QCOMPARE(m_port->sent(), QStringList{QStringLiteral("?:")});
     QCOMPARE(m_view->last.title, waitText("Title001"));
     QVERIFY(!m_view->last.romVisible);
     QCOMPARE(m_view->last.progressMax, 4);
-    m_port->sent.clear();
+    m_port->written.clear();
     m_port->pump();
 
     m_transfer->cmdDo();
@@ -246,7 +246,7 @@ void TestProtocol::readSequence() {
     QVERIFY(!m_view->last.closeEnabled());
     run();
     // Parameter 37 is not used and is skipped.
-    QCOMPARE(m_port->sent,
+    QCOMPARE(m_port->sent(),
              (QStringList{QStringLiteral("P:01R"), QStringLiteral("P:01R"), QStringLiteral("P:08R"),
                           QStringLiteral("P:53R"), QStringLiteral("P:60R")}));
     QCOMPARE(m_link->axisCount(), axes);
@@ -265,7 +265,7 @@ void TestProtocol::readSequence() {
     QCOMPARE(t.at(37, 1), waitText("Mes001"));
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text, msg("Mes021"));
-    QVERIFY(!m_timer->running);
+    QVERIFY(!m_timer->active);
     QVERIFY(!m_port->isOpen());
     QVERIFY(m_timer->intervals.count(3000) == m_timer->intervals.size());
 }
@@ -306,7 +306,8 @@ void TestProtocol::writeAndFlashStore() {
     m_transfer->cmdDo();
     QCOMPARE(m_view->last.status, waitText("Mes003"));
     run();
-    QCOMPARE(m_port->sent, (QStringList{QStringLiteral("P:01R"), QStringLiteral("X:1")} + writes));
+    QCOMPARE(m_port->sent(),
+             (QStringList{QStringLiteral("P:01R"), QStringLiteral("X:1")} + writes));
     QCOMPARE(m_ctl.written, writes);
     QCOMPARE(m_view->last.outcome, TransferState::Outcome::WriteDone);
     QCOMPARE(m_rec->shown().size(), 1);
@@ -317,9 +318,9 @@ void TestProtocol::writeAndFlashStore() {
     QCOMPARE(m_view->closed, 0);
     QCOMPARE(m_view->receivedCount, 0);
 
-    m_port->sent.clear();
+    m_port->written.clear();
     m_transfer->cmdROM();
-    QCOMPARE(m_port->sent, QStringList{QStringLiteral("F:")});
+    QCOMPARE(m_port->sent(), QStringList{QStringLiteral("F:")});
     QCOMPARE(m_timer->interval(), 10000);
     QVERIFY(!m_view->last.dialogEnabled);
     QCOMPARE(m_view->last.status, waitText("Mes004"));
@@ -404,10 +405,10 @@ void TestProtocol::failures() {
     open(mode == 1 ? TransferMode::Write : TransferMode::Read);
     m_transfer->cmdDo();
     run();
-    QCOMPARE(m_port->sent.size(), sentCount);
-    QCOMPARE(m_port->sent.last(), request);
+    QCOMPARE(m_port->sent().size(), sentCount);
+    QCOMPARE(m_port->sent().last(), request);
     if (reply.isNull()) {
-        QVERIFY(m_timer->running);
+        QVERIFY(m_timer->active);
         QCOMPARE(m_timer->interval(), 3000);
         m_serial->onReplyTimer();
     }
@@ -423,12 +424,12 @@ void TestProtocol::failures() {
     QCOMPARE(m_view->last.progress, 0);
     QVERIFY(m_view->last.status.isEmpty());
     QVERIFY(!m_link->isWaiting());
-    QVERIFY(!m_timer->running);
+    QVERIFY(!m_timer->active);
     QVERIFY(!m_port->isOpen());
     QCOMPARE(m_view->receivedCount, 0);
     QCOMPARE(m_view->closed, 0);
     run();
-    QCOMPARE(m_port->sent.size(), sentCount);
+    QCOMPARE(m_port->sent().size(), sentCount);
 }
 
 void TestProtocol::writeSendsOnlyCheckedValues_data() {
@@ -477,7 +478,7 @@ void TestProtocol::writeSendsOnlyCheckedValues() {
         QCOMPARE(m_ctl.written.size(), 4);
         return;
     }
-    QCOMPARE(m_port->sent, QStringList{QStringLiteral("P:01R")});
+    QCOMPARE(m_port->sent(), QStringList{QStringLiteral("P:01R")});
     QVERIFY(m_ctl.written.isEmpty());
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text, message);
@@ -503,7 +504,7 @@ void TestProtocol::undecodableReply() {
     open(TransferMode::Read);
     m_transfer->cmdDo();
     run();
-    QCOMPARE(m_port->sent.last(), request);
+    QCOMPARE(m_port->sent().last(), request);
     QCOMPARE(m_view->last.outcome, TransferState::Outcome::Stopped);
     QCOMPARE(m_view->receivedCount, 0);
     QCOMPARE(m_rec->shown().size(), 1);
@@ -550,14 +551,14 @@ void TestProtocol::abortKeepsEditorValues() {
     open(TransferMode::Read);
     m_transfer->cmdDo();
     run();
-    QCOMPARE(m_port->sent.last(), QStringLiteral("P:53R"));
+    QCOMPARE(m_port->sent().last(), QStringLiteral("P:53R"));
     m_transfer->cmdStop();
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text, msg("Mes023"));
     QCOMPARE(m_rec->shown()[0].icon, MsgIcon::Information);
     QCOMPARE(m_view->last.outcome, TransferState::Outcome::Aborted);
     QVERIFY(!m_link->isWaiting());
-    QVERIFY(!m_timer->running);
+    QVERIFY(!m_timer->active);
     QCOMPARE(m_view->receivedCount, 0);
     QVERIFY(!m_view->buttonsEnabled);
     // What was read so far stays in the dialog only.
@@ -565,7 +566,7 @@ void TestProtocol::abortKeepsEditorValues() {
     // A late reply no longer belongs to anything.
     m_link->receiveText(QStringLiteral("3,1,2,1\r"));
     QCOMPARE(m_view->receivedCount, 0);
-    QCOMPARE(m_port->sent.last(), QStringLiteral("P:53R"));
+    QCOMPARE(m_port->sent().last(), QStringLiteral("P:53R"));
 }
 
 void TestProtocol::writeCompletedIsKept_data() {
@@ -647,7 +648,7 @@ void TestProtocol::frameCloseWhileBusy() {
     QCOMPARE(m_rec->shown()[0].text, msg("Mes023"));
     QCOMPARE(m_view->closed, 1);
     QVERIFY(!m_link->isWaiting());
-    QVERIFY(!m_timer->running);
+    QVERIFY(!m_timer->active);
 
     // Idle: closes without a message.
     m_rec->clear();
@@ -669,9 +670,9 @@ void TestProtocol::flashStoreDisabledWhileWriting() {
     QVERIFY(m_view->last.busy);
     QVERIFY(!m_view->last.romEnabled());
     QVERIFY(!m_view->romWhileBusy);
-    m_port->sent.clear();
+    m_port->written.clear();
     m_transfer->cmdROM(); // refused while a reply is awaited
-    QVERIFY(m_port->sent.isEmpty());
+    QVERIFY(m_port->sent().isEmpty());
     m_serial->onReplyTimer();
     QVERIFY(m_view->last.romEnabled()); // the earlier write still counts
 }
@@ -690,10 +691,10 @@ void TestProtocol::progressStaysInRange() {
     for (int n = 1; n <= MaxParNo; ++n)
         m_defs[n].used = 0;
     open(TransferMode::Read);
-    m_port->sent.clear();
+    m_port->written.clear();
     m_transfer->cmdDo();
     run();
-    QCOMPARE(m_port->sent, (QStringList{QStringLiteral("P:01R"), QStringLiteral("P:01R")}));
+    QCOMPARE(m_port->sent(), (QStringList{QStringLiteral("P:01R"), QStringLiteral("P:01R")}));
     QVERIFY(!m_view->overRange);
 }
 
@@ -702,27 +703,27 @@ void TestProtocol::linesSplitAtCr() {
     open(TransferMode::Read);
     m_transfer->cmdDo();
     QVERIFY(m_link->isWaiting());
-    m_port->arrive(QStringLiteral("!"));
-    m_port->arrive(QStringLiteral("3"));
+    m_port->arrive("!");
+    m_port->arrive("3");
     QVERIFY(m_rec->shown().isEmpty());
-    m_port->arrive(QStringLiteral("\r\n"));
+    m_port->arrive("\r\n");
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text,
              lines({msg("Mes063"), msg("Mes042").arg(QStringLiteral("01"))}));
 
     // Two lines in one chunk: the probe's reply and the first read's, in order.
     m_rec->clear();
-    m_port->sent.clear();
+    m_port->written.clear();
     m_transfer->cmdDo();
-    m_port->arrive(QStringLiteral("1,2\r\n5,6\r\n"));
+    m_port->arrive("1,2\r\n5,6\r\n");
     // The probe's reply sent the read of parameter 1, whose request emptied the buffer: the
     // second line of the chunk is not taken as its reply.
-    QCOMPARE(m_port->sent.size(), 2);
+    QCOMPARE(m_port->sent().size(), 2);
     QVERIFY(m_link->isWaiting());
     // The LF of the last CR LF arriving after the next request opens the next line; it is not
     // part of the reply.
     m_link->receiveText(QStringLiteral("\n5,6\r"));
-    QCOMPARE(m_port->sent.last(), QStringLiteral("P:08R"));
+    QCOMPARE(m_port->sent().last(), QStringLiteral("P:08R"));
     QCOMPARE(m_transfer->table().at(1, 1), QStringLiteral("5"));
     QCOMPARE(m_transfer->table().at(1, 2), QStringLiteral("6"));
     m_link->receiveText(QStringLiteral("\n!3\r"));
@@ -735,8 +736,8 @@ void TestProtocol::portThatCannotOpen() {
     m_port->failOpen = true;
     open(TransferMode::Read);
     m_transfer->cmdDo();
-    QVERIFY(m_port->sent.isEmpty());
-    QVERIFY(m_timer->running);
+    QVERIFY(m_port->sent().isEmpty());
+    QVERIFY(m_timer->active);
     m_serial->onReplyTimer();
     QCOMPARE(m_rec->shown().size(), 1);
     QCOMPARE(m_rec->shown()[0].text,

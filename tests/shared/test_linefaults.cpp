@@ -1,7 +1,6 @@
 #include "ptypair.h"
+#include "simprocess.h"
 #include "testenv.h"
-
-#include "../korvel/controller/simrig.h"
 
 #include "shared/serial/qtlinktimer.h"
 #include "shared/serial/qtserialport.h"
@@ -166,7 +165,7 @@ void TestLineFaults::slowWakeUpAnswerIsNotTheNextReply_data() {
 // so the channel query gets its own reply and not the "OK".
 void TestLineFaults::slowWakeUpAnswerIsNotTheNextReply() {
     QFETCH(int, latency);
-    SimController sim({QStringLiteral("--latency"), QString::number(latency)});
+    SimProcess sim({QStringLiteral("--latency"), QString::number(latency)});
     QVERIFY(!sim.device().isEmpty());
     Line line(sim.device());
     line.link.setIntervals(SerialLink::ReplyIntervalMs, SerialLink::CrLfIntervalMs,

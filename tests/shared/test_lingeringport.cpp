@@ -1,62 +1,8 @@
 #include "shared/lingeringport.h"
 
+#include "fakelink.h"
+
 #include <QTest>
-
-namespace {
-
-// A device that counts its real openings and holds bytes "received" by the test.
-class FakeDevice : public SerialPortService {
-public:
-    int openings = 0;
-    bool failOpen = false;
-    int closings = 0;
-    QByteArray waiting;
-    QByteArray written;
-    std::function<void()> handler;
-
-    void setCommPort(int n) override { m_port = n; }
-    int commPort() const override { return m_port; }
-    void setSettings(const QString& s) override { m_settings = s; }
-    QString settings() const override { return m_settings; }
-    bool open() override {
-        if (m_open || failOpen)
-            return false;
-        ++openings;
-        m_open = true;
-        waiting.clear();
-        return true;
-    }
-    void close() override {
-        if (m_open)
-            ++closings;
-        m_open = false;
-    }
-    bool isOpen() const override { return m_open; }
-    bool write(const QByteArray& bytes) override {
-        written += bytes;
-        return m_open;
-    }
-    QByteArray readAll() override {
-        const QByteArray b = waiting;
-        waiting.clear();
-        return b;
-    }
-    void setReceiveNotifications(bool) override {}
-    void setReceiveHandler(std::function<void()> h) override { handler = std::move(h); }
-    QString lastError() const override { return QString(); }
-    void arrive(const QByteArray& bytes) {
-        waiting += bytes;
-        if (handler)
-            handler();
-    }
-
-private:
-    bool m_open = false;
-    int m_port = 1;
-    QString m_settings;
-};
-
-} // namespace
 
 class TestLingeringPort : public QObject {
     Q_OBJECT
@@ -70,7 +16,7 @@ private Q_SLOTS:
 };
 
 void TestLingeringPort::chainKeepsDevice() {
-    FakeDevice dev;
+    FakePort dev;
     LingeringPort port(&dev);
     QVERIFY(port.open());
     QVERIFY(!port.open());
@@ -89,7 +35,7 @@ void TestLingeringPort::chainKeepsDevice() {
 }
 
 void TestLingeringPort::closedPortReceivesNothing() {
-    FakeDevice dev;
+    FakePort dev;
     LingeringPort port(&dev);
     int notified = 0;
     port.setReceiveHandler([&] { ++notified; });
@@ -105,7 +51,7 @@ void TestLingeringPort::closedPortReceivesNothing() {
 }
 
 void TestLingeringPort::reopeningDropsWhatCameMeanwhile() {
-    FakeDevice dev;
+    FakePort dev;
     LingeringPort port(&dev);
     QVERIFY(port.open());
     port.close();
@@ -115,7 +61,7 @@ void TestLingeringPort::reopeningDropsWhatCameMeanwhile() {
 }
 
 void TestLingeringPort::otherPortReleasesDevice() {
-    FakeDevice dev;
+    FakePort dev;
     LingeringPort port(&dev);
     QVERIFY(port.open());
     port.close();
@@ -127,7 +73,7 @@ void TestLingeringPort::otherPortReleasesDevice() {
 }
 
 void TestLingeringPort::newSettingsReleaseDevice() {
-    FakeDevice dev;
+    FakePort dev;
     LingeringPort port(&dev);
     QVERIFY(port.open());
     port.close();
@@ -140,7 +86,7 @@ void TestLingeringPort::newSettingsReleaseDevice() {
 }
 
 void TestLingeringPort::failedOpen() {
-    FakeDevice dev;
+    FakePort dev;
     dev.failOpen = true;
     LingeringPort port(&dev);
     QVERIFY(!port.open());

@@ -1,3 +1,4 @@
+#include "simprocess.h"
 #include "testenv.h"
 
 #include "shared/serial/qtlinktimer.h"
@@ -11,29 +12,6 @@
 // The link against controller-sim: replies, error replies, time-outs and line ends as a
 // controller gives them.
 namespace {
-
-class Sim {
-public:
-    explicit Sim(const QStringList& args) {
-        m_proc.start(builtAppDir() + QStringLiteral("/controller-sim"), args);
-        if (!m_proc.waitForStarted(5000))
-            return;
-        while (!m_proc.canReadLine() && m_proc.waitForReadyRead(5000)) {
-        }
-        device = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
-    }
-    ~Sim() {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.terminate();
-            m_proc.waitForFinished(5000);
-        }
-    }
-    QProcess& process() { return m_proc; }
-    QString device;
-
-private:
-    QProcess m_proc;
-};
 
 struct Protocol : ReplyDispatcher, LinkMessenger {
     SerialLink* link = nullptr;
@@ -49,7 +27,7 @@ struct Protocol : ReplyDispatcher, LinkMessenger {
 
 struct Rig {
     ScratchAppDir dir{false};
-    Sim sim;
+    SimProcess sim;
     QtSerialPort port;
     QTimer replyTimer;
     QTimer crLfTimer;
@@ -91,7 +69,7 @@ private Q_SLOTS:
 
     void requestAndReply() {
         Rig r({});
-        QVERIFY(!r.sim.device.isEmpty());
+        QVERIFY(!r.sim.device().isEmpty());
         r.request(QStringLiteral("CHINF:01"));
         QTRY_COMPARE(r.protocol.replies, QStringList{QStringLiteral("N")});
         QVERIFY(r.protocol.messages.isEmpty());

@@ -1,7 +1,7 @@
 #include "shared/inifile.h"
 #include "shared/portmap.h"
 
-#include "simrig.h"
+#include "simprocess.h"
 #include "smallfs.h"
 #include "testenv.h"
 
@@ -119,8 +119,9 @@ void TestCliController::roundTrip() {
     QFETCH(QString, program);
     QFETCH(QString, lineEnd);
     QFETCH(bool, typeOnDownload);
-    SimController sim(
-        {QStringLiteral("--axes"), QString::number(axes), QStringLiteral("--line-end"), lineEnd});
+    SimProcess sim(
+        {QStringLiteral("--axes"), QString::number(axes), QStringLiteral("--line-end"), lineEnd},
+        SimProcess::KeepLog);
     QVERIFY(!sim.device().isEmpty());
     const QString type = QString::number(axes);
     const QString in = m_dir.filePath(program);
@@ -199,7 +200,7 @@ void TestCliController::downloadFailures() {
     QStringList args{QStringLiteral("--axes"), QStringLiteral("3")};
     if (!fault.isEmpty())
         args << QStringLiteral("--fault") << fault;
-    SimController sim(args);
+    SimProcess sim(args, SimProcess::KeepLog);
     const Result r =
         runCli({QStringLiteral("download"), m_dir.filePath(program), QStringLiteral("--type"),
                 QStringLiteral("3"), QStringLiteral("--channel"), QStringLiteral("2"),
@@ -240,7 +241,7 @@ void TestCliController::uploadFailures() {
                      f.fileName()};
     for (const QString& one : fault.split(QLatin1Char(' ')))
         args << QStringLiteral("--fault") << one;
-    SimController sim(args);
+    SimProcess sim(args, SimProcess::KeepLog);
     const QString out = m_dir.filePath(QStringLiteral("never.txt"));
     const Result r =
         runCli({QStringLiteral("upload"), QStringLiteral("--channel"), QStringLiteral("4"),
@@ -269,10 +270,11 @@ void TestCliController::uploadOutputThatCannotBeWritten() {
     const QByteArray old("AXIS=2\r\nH:,H:\r\n");
     fs.write(QStringLiteral("up.txt"), old);
     const QString out = fs.file(QStringLiteral("up.txt"));
-    SimController sim({QStringLiteral("--axes"), QStringLiteral("2"), QStringLiteral("--latency"),
-                       QStringLiteral("60")},
-                      "{\"axes\":2,\"channels\":{\"04\":{\"state\":\"L\",\"steps\":"
-                      "[\"AGO:A1|AGO:B2\",\"W:10|U00:\",\"H:A|H:B\"]}}}");
+    SimProcess sim({QStringLiteral("--axes"), QStringLiteral("2"), QStringLiteral("--latency"),
+                    QStringLiteral("60")},
+                   SimProcess::KeepLog,
+                   "{\"axes\":2,\"channels\":{\"04\":{\"state\":\"L\",\"steps\":"
+                   "[\"AGO:A1|AGO:B2\",\"W:10|U00:\",\"H:A|H:B\"]}}}");
     if (fault == QLatin1String("full"))
         fs.fill();
     if (fault == QLatin1String("read-only"))
@@ -316,7 +318,7 @@ void TestCliController::checkConnection() {
     QStringList args{QStringLiteral("--line-end"), QStringLiteral("lf")};
     if (!fault.isEmpty())
         args << QStringLiteral("--fault") << fault;
-    SimController sim(args);
+    SimProcess sim(args, SimProcess::KeepLog);
     const Result r =
         runCli({QStringLiteral("check-connection"), QStringLiteral("--port"), sim.device(),
                 QStringLiteral("--reply-timeout"), QStringLiteral("400")});
@@ -342,7 +344,7 @@ void TestCliController::verifiedDownload() {
     QStringList simArgs{QStringLiteral("--axes"), QStringLiteral("2")};
     if (!fault.isEmpty())
         simArgs << QStringLiteral("--fault") << fault;
-    SimController sim(simArgs);
+    SimProcess sim(simArgs, SimProcess::KeepLog);
     const Result r =
         runCli({QStringLiteral("download"), m_dir.filePath(QStringLiteral("p2.txt")),
                 QStringLiteral("--channel"), QStringLiteral("3"), QStringLiteral("--verify"),
@@ -378,10 +380,10 @@ void TestCliController::deviceFailureSaysWhy_data() {
 void TestCliController::deviceFailureSaysWhy() {
     QFETCH(QString, fault);
     QFETCH(QStringList, reasons);
-    std::unique_ptr<SimController> sim;
+    std::unique_ptr<SimProcess> sim;
     QString device = QStringLiteral("/nonexistent/ttyK0");
     if (!fault.isEmpty()) {
-        sim = std::make_unique<SimController>(QStringList{QStringLiteral("--fault"), fault});
+        sim = std::make_unique<SimProcess>(QStringList{QStringLiteral("--fault"), fault});
         device = sim->device();
     }
     const Result r = runCli({QStringLiteral("check-connection"), QStringLiteral("--port"), device,
@@ -395,7 +397,7 @@ void TestCliController::deviceFailureSaysWhy() {
 }
 
 void TestCliController::chinfAndRunControl() {
-    SimController sim({QStringLiteral("--axes"), QStringLiteral("3")});
+    SimProcess sim({QStringLiteral("--axes"), QStringLiteral("3")}, SimProcess::KeepLog);
     Result r = runCli({QStringLiteral("download"), m_dir.filePath(QStringLiteral("p3.txt")),
                        QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--channel"),
                        QStringLiteral("12"), QStringLiteral("--port"), sim.device()});
@@ -425,7 +427,7 @@ void TestCliController::chinfAndRunControl() {
 }
 
 void TestCliController::portThroughPortMap() {
-    SimController sim({});
+    SimProcess sim({}, SimProcess::KeepLog);
     const QString map = m_dir.filePath(QStringLiteral("ports.cfg"));
     QFile f(map);
     QVERIFY(f.open(QIODevice::WriteOnly));

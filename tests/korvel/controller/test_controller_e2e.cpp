@@ -15,7 +15,8 @@
 #include "shared/portmap.h"
 #include "shared/seriallink.h"
 
-#include "simrig.h"
+#include "scripteddialogs.h"
+#include "simprocess.h"
 #include "testenv.h"
 
 #include <QAction>
@@ -157,14 +158,14 @@ private:
 };
 
 struct Rig {
-    std::unique_ptr<SimController> sim;
+    std::unique_ptr<SimProcess> sim;
     ScratchAppDir dir;
     Messages messages;
     std::unique_ptr<MDIFormMain> w;
 
     Rig(int axes, QStringList simArgs, const QByteArray& state = QByteArray()) {
         simArgs << QStringLiteral("--axes") << QString::number(axes);
-        sim = std::make_unique<SimController>(simArgs, state);
+        sim = std::make_unique<SimProcess>(simArgs, SimProcess::KeepLog, state);
         dir.write(QStringLiteral("ports.cfg"), "COM1=" + sim->device().toLocal8Bit() + "\n");
         dir.write(QStringLiteral("com.cfg"), "12121\r\n");
         dir.useLanguage(1);
@@ -684,25 +685,12 @@ void TestControllerE2E::verifyAfterDownload() {
     QVERIFY(boxRemembered);
 }
 
-namespace {
-class LogDialog : public ProgramFileDialogs {
-public:
-    QString getOpenFileName(const QString&) override { return QString(); }
-    QString getSaveFileName(const QString& filter, const QString&, const QString&) override {
-        filters << filter;
-        return answer;
-    }
-    QString answer;
-    QStringList filters;
-};
-} // namespace
-
 // Save log: the log as shown, after a first line with the date, the port and the settings;
 // a file that cannot be written is reported with its path and the reason.
 void TestControllerE2E::saveLog() {
     Rig r(2, {});
     r.programWindow(programFor(2).mid(0, 2));
-    LogDialog files;
+    ScriptedDialogs files;
     QStringList shown;
     bool enabledIdle = false;
     bool disabledEmpty = false;
@@ -716,9 +704,9 @@ void TestControllerE2E::saveLog() {
         QTRY_VERIFY_WITH_TIMEOUT(downIdle(d) && !r.messages.texts.isEmpty(), LongWait);
         enabledIdle = d->cmdSaveLog()->isEnabled();
         shown = d->logLines();
-        files.answer = r.dir.file(QStringLiteral("traffic.log"));
+        files.answers = {r.dir.file(QStringLiteral("traffic.log"))};
         QTest::mouseClick(d->cmdSaveLog(), Qt::LeftButton);
-        files.answer = r.dir.file(QStringLiteral("no/such/dir/traffic.log"));
+        files.answers = {r.dir.file(QStringLiteral("no/such/dir/traffic.log"))};
         QTest::mouseClick(d->cmdSaveLog(), Qt::LeftButton);
         QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
     });
@@ -726,7 +714,7 @@ void TestControllerE2E::saveLog() {
     QVERIFY(script.ran());
     QVERIFY(disabledEmpty);
     QVERIFY(enabledIdle);
-    QVERIFY(files.filters.value(0).endsWith(QStringLiteral("|*.log")));
+    QVERIFY(files.saveCalls.value(0).value(0).endsWith(QStringLiteral("|*.log")));
     QFile f(r.dir.file(QStringLiteral("traffic.log")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
@@ -752,7 +740,7 @@ void TestControllerE2E::saveLog() {
 void TestControllerE2E::boundedLog() {
     Rig r(2, {});
     r.programWindow(programFor(2).mid(0, 2));
-    LogDialog files;
+    ScriptedDialogs files;
     const QStringList tail{QStringLiteral(">PGWRT:[CR][LF]"), QStringLiteral("<OK[CR][LF]"),
                            QString(), QStringLiteral(">REMOTE:[CR][LF]"),
                            QStringLiteral("<OK[CR][LF]")};
@@ -771,7 +759,7 @@ void TestControllerE2E::boundedLog() {
             kept << d->logLines();
             dropped << d->droppedLogLines();
             shown << d->lstDbg()->visibleLines();
-            files.answer = r.dir.file(QStringLiteral("traffic%1.log").arg(i + 1));
+            files.answers = {r.dir.file(QStringLiteral("traffic%1.log").arg(i + 1))};
             QTest::mouseClick(d->cmdSaveLog(), Qt::LeftButton);
         }
         QTest::mouseClick(d->cmdClose(), Qt::LeftButton);

@@ -12,7 +12,8 @@
 #include "shared/inifile.h"
 #include "shared/linesplitter.h"
 
-#include "linkfakes.h"
+#include "englishtype2.h"
+#include "fakelink.h"
 #include "recordingpresenter.h"
 #include "testenv.h"
 
@@ -26,15 +27,6 @@
 
 // The dialogs on a port that only records what is written; replies are fed to the link.
 namespace {
-
-class RecordingPort : public QuietPort {
-public:
-    QStringList written;
-    bool write(const QByteArray& bytes) override {
-        written << QString::fromLatin1(bytes);
-        return true;
-    }
-};
 
 // One sequence of log calls: "> text" sent, "< text" received, "|" the end of an exchange.
 void feed(TrafficLog& log, const QStringList& calls) {
@@ -75,9 +67,9 @@ private:
 
     std::unique_ptr<ScratchAppDir> m_app;
     std::unique_ptr<RecordingPresenter> m_presenter;
-    std::unique_ptr<RecordingPort> m_port;
-    std::unique_ptr<ManualTimer> m_reply;
-    std::unique_ptr<ManualTimer> m_crLf;
+    std::unique_ptr<FakePort> m_port;
+    std::unique_ptr<FakeTimer> m_reply;
+    std::unique_ptr<FakeTimer> m_crLf;
     std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<KorvelProtocol> m_p;
     std::unique_ptr<ProgramDoc> m_doc;
@@ -91,9 +83,9 @@ void TestDialogs::initTestCase() {
 
 void TestDialogs::init() {
     m_presenter = std::make_unique<RecordingPresenter>();
-    m_port = std::make_unique<RecordingPort>();
-    m_reply = std::make_unique<ManualTimer>();
-    m_crLf = std::make_unique<ManualTimer>();
+    m_port = std::make_unique<FakePort>();
+    m_reply = std::make_unique<FakeTimer>();
+    m_crLf = std::make_unique<FakeTimer>();
     m_link = std::make_unique<SerialLink>(m_port.get(), m_reply.get(), m_crLf.get());
     m_link->setIntervals(3000, 100, 1);
     m_link->setMessenger(&m_messenger);

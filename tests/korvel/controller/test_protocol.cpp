@@ -1,11 +1,13 @@
 #include "korvel/controller/protocol.h"
 
+#include "docmaker.h"
+#include "englishtype2.h"
+#include "fakelink.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
 #include "korvel/model/programfile.h"
 #include "korvel/model/runconfig.h"
 #include "korvel/model/uploadbuffer.h"
-#include "linkfakes.h"
 #include "shared/inifile.h"
 #include "testenv.h"
 
@@ -17,18 +19,17 @@ namespace {
 
 // Everything the protocol does, as one transcript: "> text" for a line written to the port,
 // "< text" for a reply fed to the link, and the calls into the dialogs and message boxes.
-class Transcript : public QuietPort,
+class Transcript : public FakePort,
                    public DownloadView,
                    public ExecuteView,
                    public UploadView,
                    public WaitView,
                    public ProtocolMessenger,
                    public LinkMessenger,
-                   public ProgramWindowMaker {
+                   public DocMaker {
 public:
     QStringList events;
     int channel = 1;
-    std::vector<std::unique_ptr<ProgramDoc>> docs;
 
     // SerialPortService
     bool write(const QByteArray& bytes) override {
@@ -38,7 +39,7 @@ public:
         else
             text += QStringLiteral("[no CR LF]");
         events << QStringLiteral("> ") + text;
-        return true;
+        return FakePort::write(bytes);
     }
     // DownloadView
     void dispChInf(const QString& sMsg) override { events << QStringLiteral("chinf ") + sMsg; }
@@ -74,12 +75,9 @@ public:
     void showLinkMessage(int code) override { events << QStringLiteral("message %1").arg(code); }
     // ProgramWindowMaker
     ProgramDoc* makeNewForm(int iAxisNum) override {
-        docs.push_back(std::make_unique<ProgramDoc>(RunConfig::maxSteps()));
-        docs.back()->setAxis(iAxisNum);
         events << QStringLiteral("new window %1").arg(iAxisNum);
-        return docs.back().get();
+        return DocMaker::makeNewForm(iAxisNum);
     }
-    void discardForm(ProgramDoc*) override {}
 };
 
 } // namespace
@@ -108,8 +106,8 @@ private:
 
     std::unique_ptr<ScratchAppDir> m_app;
     std::unique_ptr<Transcript> m_t;
-    std::unique_ptr<ManualTimer> m_reply;
-    std::unique_ptr<ManualTimer> m_crLf;
+    std::unique_ptr<FakeTimer> m_reply;
+    std::unique_ptr<FakeTimer> m_crLf;
     std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<KorvelProtocol> m_p;
     std::unique_ptr<ProgramDoc> m_doc;
@@ -123,8 +121,8 @@ void TestProtocol::initTestCase() {
 void TestProtocol::init() {
     m_p.reset(); // the protocol of the last test goes before its link
     m_t = std::make_unique<Transcript>();
-    m_reply = std::make_unique<ManualTimer>();
-    m_crLf = std::make_unique<ManualTimer>();
+    m_reply = std::make_unique<FakeTimer>();
+    m_crLf = std::make_unique<FakeTimer>();
     m_link = std::make_unique<SerialLink>(m_t.get(), m_reply.get(), m_crLf.get());
     m_link->setMessenger(m_t.get());
     m_p = std::make_unique<KorvelProtocol>(m_link.get());

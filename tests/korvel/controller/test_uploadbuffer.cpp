@@ -1,5 +1,6 @@
 #include "korvel/model/uploadbuffer.h"
 
+#include "docmaker.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
 #include "korvel/model/programfile.h"
@@ -11,19 +12,6 @@
 #include <vector>
 
 namespace {
-
-// Stands in for the main window: makes plain documents and keeps them.
-class DocMaker : public ProgramWindowMaker {
-public:
-    ProgramDoc* makeNewForm(int iAxisNum) override {
-        docs.push_back(std::make_unique<ProgramDoc>(RunConfig::maxSteps()));
-        docs.back()->setAxis(iAxisNum);
-        docs.back()->setDocNo(static_cast<int>(docs.size()));
-        return docs.back().get();
-    }
-    void discardForm(ProgramDoc*) override {}
-    std::vector<std::unique_ptr<ProgramDoc>> docs;
-};
 
 QString values(const UploadRecord& r) {
     QStringList v;

@@ -1,10 +1,12 @@
 #include "korvel/model/programfile.h"
 
+#include "docmaker.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
 #include "korvel/model/runconfig.h"
 #include "korvel/shell/messages.h"
 #include "recordingpresenter.h"
+#include "scripteddialogs.h"
 #include "shared/inifile.h"
 #include "testenv.h"
 
@@ -19,36 +21,6 @@ namespace {
 QByteArray crlf(const char* text) {
     return QByteArray(text).replace("\n", "\r\n");
 }
-
-// Answers the file dialogs from a script and records what they were asked.
-class ScriptedDialogs : public ProgramFileDialogs {
-public:
-    QString getOpenFileName(const QString& filter) override {
-        openFilters.append(filter);
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QString getSaveFileName(const QString& filter, const QString& initialDir,
-                            const QString& initialName) override {
-        saveCalls.append({filter, initialDir, initialName});
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    QStringList answers;
-    QStringList openFilters;
-    QList<QStringList> saveCalls;
-};
-
-class DocMaker : public ProgramWindowMaker {
-public:
-    ProgramDoc* makeNewForm(int iAxisNum) override {
-        docs.push_back(std::make_unique<ProgramDoc>(RunConfig::maxSteps()));
-        docs.back()->setAxis(iAxisNum);
-        docs.back()->setFileName(QStringLiteral("Program%1").arg(docs.size()));
-        return docs.back().get();
-    }
-    void discardForm(ProgramDoc* doc) override { discarded.append(doc); }
-    std::vector<std::unique_ptr<ProgramDoc>> docs;
-    QList<ProgramDoc*> discarded;
-};
 
 ValueArray values(int cmd, const QStringList& v = {}) {
     ValueArray a = defaultValues(cmd);
@@ -233,19 +205,18 @@ void TestProgramFile::reader_data() {
     const QByteArray huge(200 * 1024, 'x');
     const QByteArray hugeBlank(200 * 1024, ' ');
     QTest::newRow("header with a huge tail after its field")
-        << 1 << "AXIS=1," + huge + "\r\nW:7\r\n" << int(ProgramLoad::Ok) << 1 << 0 << 0 << "W:7";
-    QTest::newRow("huge blank line skipped")
-        << 1 << "AXIS=1\r\nH:\r\n" + hugeBlank + "\r\nW:7\r\n" << int(ProgramLoad::Ok) << 2 << 0
-        << 0 << "W:7";
-    QTest::newRow("huge step line refused")
-        << 1 << "AXIS=1\r\nH:\r\n" + huge + "AGO:5\r\nW:7\r\n" << int(ProgramLoad::StepInvalid)
-        << 0 << 3 << 0 << "";
+        << 1 << "AXIS=1," + huge + "\r\nW:7\r\n"
+        << int(ProgramLoad::Ok) << 1 << 0 << 0 << "W:7";
+    QTest::newRow("huge blank line skipped") << 1 << "AXIS=1\r\nH:\r\n" + hugeBlank + "\r\nW:7\r\n"
+                                             << int(ProgramLoad::Ok) << 2 << 0 << 0 << "W:7";
+    QTest::newRow("huge step line refused") << 1 << "AXIS=1\r\nH:\r\n" + huge + "AGO:5\r\nW:7\r\n"
+                                            << int(ProgramLoad::StepInvalid) << 0 << 3 << 0 << "";
     QTest::newRow("huge blank start of a step line refused")
-        << 1 << "AXIS=1\r\n" + hugeBlank + "AGO:5\r\n" << int(ProgramLoad::StepInvalid) << 0 << 2
-        << 0 << "";
+        << 1 << "AXIS=1\r\n" + hugeBlank + "AGO:5\r\n"
+        << int(ProgramLoad::StepInvalid) << 0 << 2 << 0 << "";
     QTest::newRow("CR alone ends lines, huge tail beyond the limit unread")
-        << 1 << "AXIS=1\r" + many1.mid(8).replace("\r\n", "\r") + huge
-        << int(ProgramLoad::Ok) << 100 << 0 << 0 << "W:100";
+        << 1 << "AXIS=1\r" + many1.mid(8).replace("\r\n", "\r") + huge << int(ProgramLoad::Ok)
+        << 100 << 0 << 0 << "W:100";
 }
 
 void TestProgramFile::reader() {

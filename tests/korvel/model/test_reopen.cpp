@@ -1,3 +1,4 @@
+#include "docmaker.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
 #include "korvel/model/programfile.h"
@@ -12,17 +13,6 @@
 #include <vector>
 
 namespace {
-
-class DocMaker : public ProgramWindowMaker {
-public:
-    ProgramDoc* makeNewForm(int iAxisNum) override {
-        docs.push_back(std::make_unique<ProgramDoc>(RunConfig::maxSteps()));
-        docs.back()->setAxis(iAxisNum);
-        return docs.back().get();
-    }
-    void discardForm(ProgramDoc*) override {}
-    std::vector<std::unique_ptr<ProgramDoc>> docs;
-};
 
 qint64 bound(const QString& token) {
     QString t = token;

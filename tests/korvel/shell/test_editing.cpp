@@ -8,6 +8,8 @@
 #include "korvel/shell/dlgData.h"
 #include "korvel/shell/messages.h"
 #include "recordingpresenter.h"
+#include "scriptedasker.h"
+#include "scripteddialogs.h"
 #include "shared/inifile.h"
 #include "shared/ui/windowrules.h"
 #include "testenv.h"
@@ -27,33 +29,6 @@
 #include <memory>
 
 namespace {
-
-class ScriptedAsker : public CommandDataAsker {
-public:
-    bool dlgDataExe(int axis, int step, int cmd, const ValueArray& Data) override {
-        calls.append({axis, step, cmd});
-        m_data = Data;
-        for (int i = 0; i < values.size() && i + 1 < m_data.size(); ++i)
-            m_data[i + 1] = values[i];
-        return true;
-    }
-    ValueArray getTxtBoxData() override { return m_data; }
-    QStringList values;
-    QList<QList<int>> calls;
-
-private:
-    ValueArray m_data;
-};
-
-class ScriptedDialogs : public ProgramFileDialogs {
-public:
-    QString getOpenFileName(const QString&) override { return take(); }
-    QString getSaveFileName(const QString&, const QString&, const QString&) override {
-        return take();
-    }
-    QString take() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
-    QStringList answers;
-};
 
 ValueArray values(int cmd, const QStringList& v) {
     ValueArray a = defaultValues(cmd);
@@ -154,7 +129,9 @@ void TestEditing::paletteDoubleClickPlacesCommand() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, p);
     QCOMPARE(m_asker.calls.size(), 1);
-    QCOMPARE(m_asker.calls[0], (QList<int>{2, 4, 7}));
+    QCOMPARE(m_asker.calls[0].axis, 2);
+    QCOMPARE(m_asker.calls[0].step, 4);
+    QCOMPARE(m_asker.calls[0].cmd, 7);
     QCOMPARE(form->getStep(), 4);
     QCOMPARE(form->getSendStep(4), QStringLiteral("U00:|R:B250|U00:"));
     QCOMPARE(form->getSendStep(1), QStringLiteral("U00:|U00:|U00:"));

@@ -9,6 +9,8 @@
 #include "korvel/shell/dlgData.h"
 #include "korvel/shell/messages.h"
 #include "recordingpresenter.h"
+#include "scriptedasker.h"
+#include "scripteddialogs.h"
 #include "shared/inifile.h"
 #include "testenv.h"
 
@@ -22,44 +24,6 @@
 #include <memory>
 
 namespace {
-
-struct AskCall {
-    int axis;
-    int step;
-    int cmd;
-    ValueArray data;
-};
-
-// Answers the data dialog: confirms with the given values (or the ones passed in) or cancels.
-class ScriptedAsker : public CommandDataAsker {
-public:
-    bool dlgDataExe(int axis, int step, int cmd, const ValueArray& Data) override {
-        calls.append({axis, step, cmd, Data});
-        m_data = Data;
-        for (int i = 0; i < values.size() && i + 1 < m_data.size(); ++i)
-            m_data[i + 1] = values[i];
-        return confirm;
-    }
-    ValueArray getTxtBoxData() override { return m_data; }
-    bool confirm = true;
-    QStringList values;
-    QList<AskCall> calls;
-
-private:
-    ValueArray m_data;
-};
-
-class ScriptedDialogs : public ProgramFileDialogs {
-public:
-    QString getOpenFileName(const QString&) override { return take(); }
-    QString getSaveFileName(const QString&, const QString&, const QString&) override {
-        ++saveAsked;
-        return take();
-    }
-    QString take() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
-    QStringList answers;
-    int saveAsked = 0;
-};
 
 // A real double click: a press and release, then the double-click event.
 void doubleClickAt(QWidget* w, const QPoint& pos) {
@@ -532,7 +496,7 @@ void TestProgramWindow::closePrompt() {
     QCOMPARE(presenter.shown().size(), answer >= 0 ? 1 : 0);
     if (answer >= 0)
         QCOMPARE(presenter.shown()[0].text, messageRequest(Msg::SaveChanges, shownName).text);
-    QCOMPARE(dialogs.saveAsked, saveDialogs);
+    QCOMPARE(int(dialogs.saveCalls.size()), saveDialogs);
     QCOMPARE(QFile::exists(path), written);
     if (written)
         QCOMPARE(m_app->read(QStringLiteral("prompt.txt")), QByteArray("AXIS=1\r\nH:\r\n"));

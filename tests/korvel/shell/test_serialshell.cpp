@@ -12,6 +12,7 @@
 
 #include "../../shared/ptypair.h"
 #include "recordingpresenter.h"
+#include "simprocess.h"
 #include "testenv.h"
 
 #include <QAction>
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -294,11 +294,8 @@ private Q_SLOTS:
         dir.useLanguage(1);
         dir.write(QStringLiteral("ports.cfg"), "COM1=/dev/ttyUSB0\n");
         dir.write(QStringLiteral("com.cfg"), "12121\r\n");
-        QProcess sim;
-        sim.start(builtAppDir() + QStringLiteral("/controller-sim"),
-                  {QStringLiteral("--link"), dir.file(QStringLiteral("controller"))});
-        QVERIFY(sim.waitForStarted(5000));
-        QTRY_VERIFY(sim.canReadLine());
+        SimProcess sim({QStringLiteral("--link"), dir.file(QStringLiteral("controller"))});
+        QVERIFY(!sim.device().isEmpty());
         dir.write(QStringLiteral("run-ports.cfg"),
                   "COM1=" + dir.file(QStringLiteral("controller")).toLocal8Bit() + "\n");
         qputenv(PortMap::OverrideVariable, dir.file(QStringLiteral("run-ports.cfg")).toLocal8Bit());
@@ -316,8 +313,8 @@ private Q_SLOTS:
         QCOMPARE(int(main.link().lineEnd()), int(LineSplitter::EndCrLf));
         qunsetenv(PortMap::OverrideVariable);
         QCOMPARE(dir.read(QStringLiteral("ports.cfg")), QByteArray("COM1=/dev/ttyUSB0\n"));
-        sim.terminate();
-        QVERIFY(sim.waitForFinished(5000));
+        sim.process().terminate();
+        QVERIFY(sim.process().waitForFinished(5000));
     }
 
     void wakeUpDisablesTheMainWindow() {

@@ -9,6 +9,8 @@
 #include "shared/ui/windowrules.h"
 
 #include "recordingpresenter.h"
+#include "scriptedasker.h"
+#include "scripteddialogs.h"
 #include "testenv.h"
 
 #include <QAction>
@@ -23,34 +25,6 @@
 #include <memory>
 
 namespace {
-
-// The data dialog's answer: the given values, confirmed.
-class ScriptedAsker : public CommandDataAsker {
-public:
-    bool dlgDataExe(int, int, int, const ValueArray& Data) override {
-        m_data = Data;
-        for (int i = 0; i < values.size() && i + 1 < m_data.size(); ++i)
-            m_data[i + 1] = values[i];
-        return true;
-    }
-    ValueArray getTxtBoxData() override { return m_data; }
-    QStringList values;
-
-private:
-    ValueArray m_data;
-};
-
-class ScriptedDialogs : public ProgramFileDialogs {
-public:
-    QString getOpenFileName(const QString&) override { return take(); }
-    QString getSaveFileName(const QString&, const QString&, const QString&) override {
-        return take();
-    }
-    QStringList answers;
-
-private:
-    QString take() { return answers.isEmpty() ? QString() : answers.takeFirst(); }
-};
 
 QStringList menuTexts(QMenu* menu) {
     QStringList out;
