@@ -16,6 +16,8 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStyle>
@@ -488,6 +490,13 @@ void FrmProg::dropCommand(QWidget* child, const QPoint& pos, const QString& text
     int col = 0;
     if (!m_grid->cellAt(child, pos, row, col))
         return;
+    // The window dropped on becomes the active one, so the question and the next undo are
+    // this window's.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (QMdiArea* area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+    }
+    m_grid->setFocus(Qt::OtherFocusReason);
     const int axis = qMin(axisOfColumn(col), getAxis());
     setCurrentCell(qMax(row, 1), ProgramDoc::axisColumn(axis));
     selectAxisCells();

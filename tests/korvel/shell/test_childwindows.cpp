@@ -3,11 +3,16 @@
 #include "korvel/model/runconfig.h"
 #include "korvel/shell/MDIFormMain.h"
 
+#include "scriptedasker.h"
 #include "testenv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 
@@ -19,11 +24,13 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void gridKeepsItsRowsOnInsertAndDelete();
+    void dropMakesTheWindowActive();
 
 private:
     FrmProg* program(int steps);
     std::unique_ptr<ScratchAppDir> m_app;
     std::unique_ptr<MDIFormMain> m_main;
+    ScriptedAsker m_asker;
 };
 
 void TestChildWindows::init() {
@@ -80,6 +87,34 @@ void TestChildWindows::gridKeepsItsRowsOnInsertAndDelete() {
         QCOMPARE(grid->rowAt(0), top);
         QCOMPARE(f->currentRow(), 4);
     }
+}
+
+// A drop on a window behind the active one edits that window and makes it the active one, so
+// the next undo is its own.
+void TestChildWindows::dropMakesTheWindowActive() {
+    FrmProg* behind = program(2);
+    FrmProg* front = program(2);
+    for (FrmProg* f : {behind, front})
+        f->setDataAsker(&m_asker);
+    m_main->childArea()->tileSubWindows();
+    QCOMPARE(m_main->activeForm(), front);
+    m_asker.values = {QStringLiteral("77")};
+
+    ProgGrid* grid = behind->grdProg();
+    const QPoint pos = grid->visualRect(grid->model()->index(1, 1)).center();
+    QMimeData mime;
+    mime.setText(cmdName(Cmd::AbsoluteGo));
+    QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &drop);
+
+    QCOMPARE(behind->getProgCell(1, 2).value(1), QStringLiteral("77"));
+    QCOMPARE(m_main->activeForm(), behind);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(behind->getProgCell(1, 2).value(1), QStringLiteral("2"));
+    QVERIFY(!front->canUndo());
 }
 
 QTEST_MAIN(TestChildWindows)
