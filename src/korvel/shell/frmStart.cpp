@@ -84,7 +84,10 @@ frmStart::frmStart(const QString& argument, QWidget* parent)
         move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
     }
 
-    m_optType[readControllerType() - 1]->setChecked(true);
+    // The focus starts on the chosen option, so the arrow keys move the choice from there.
+    QRadioButton* chosen = m_optType[readControllerType() - 1];
+    chosen->setChecked(true);
+    chosen->setFocus(Qt::OtherFocusReason);
     WindowRules::refuseMinimise(this);
 
     // A session shutdown closes the window; only the operator's close box is refused.

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void fixedSizeCentredDialog();
     void enterConfirms_data();
     void enterConfirms();
+    void arrowKeysMoveTheChoice();
 };
 
 void TestStartup::languageFromArgument_data() {
@@ -285,6 +286,34 @@ void TestStartup::enterConfirms() {
     QVERIFY(confirmed);
     QCOMPARE(RunConfig::controllerType(), 2);
     QCOMPARE(app.read(QStringLiteral("typ.cfg")), QByteArray("2\r\n"));
+    QTRY_VERIFY(w.isNull());
+}
+
+// As in any group of option buttons, the focus and the choice move together from the
+// preselected option, and Enter confirms what is shown chosen.
+void TestStartup::arrowKeysMoveTheChoice() {
+    ScratchAppDir app;
+    app.write(QStringLiteral("typ.cfg"), "3\r\n");
+    bool confirmed = false;
+    QPointer<frmStart> w = new frmStart(QString());
+    w->setOnConfirmed([&confirmed] { confirmed = true; });
+    w->show();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::focusWidget(), w->optType(2));
+    struct Step {
+        Qt::Key key;
+        int chosen;
+    };
+    for (const Step& s : {Step{Qt::Key_Up, 1}, Step{Qt::Key_Up, 0}, Step{Qt::Key_Down, 1}}) {
+        QTest::keyClick(QApplication::focusWidget(), s.key);
+        QCOMPARE(QApplication::focusWidget(), w->optType(s.chosen));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(w->optType(i)->isChecked(), i == s.chosen);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(confirmed);
+    QCOMPARE(RunConfig::controllerType(), 2);
     QTRY_VERIFY(w.isNull());
 }
 
