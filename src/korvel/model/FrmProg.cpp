@@ -227,30 +227,42 @@ FrmProg::~FrmProg() {
 void FrmProg::layoutGrid() {
     m_grid->setVisible(false);
     m_model->reset();
+    m_grid->setFont(gridFont());
     m_grid->setCornerText(langFile().GetINIStr(kSection, QStringLiteral("Mes001")));
-    const QSize pic = CommandPictures::pictureSize();
-    const int textTwips = RunConfig::languageNo() == 1 ? 3200 : 1900;
     // The designed sizes, grown where the language's texts would not fit: a header text is
-    // never cut, and a cell holds its two lines (the name, then the values).
+    // never cut, a cell holds its two lines (the name, then the values) and the longest value
+    // text any command can hold, and the picture column its pictures.
     QHeaderView* top = m_grid->horizontalHeader();
     const int headerMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, top) + 4;
+    const int cellMargin =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1) + 6;
     const QFontMetrics headerFont(top->font());
+    const QFontMetrics cellFont(m_grid->font());
+    const int textTwips = RunConfig::languageNo() == 1 ? 3200 : 1900;
+    int textWidth = twipsToPixelsX(textTwips, this);
+    for (int cmd = Cmd::First; cmd <= Cmd::Last; ++cmd) {
+        const QString widest =
+            cmdName(cmd) + QLatin1Char('\n') + widestValues(cmd).join(QLatin1Char(','));
+        textWidth =
+            qMax(textWidth,
+                 cellFont.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft, widest).width() +
+                     cellMargin);
+    }
+    const QSize pic = CommandPictures::pictureSize();
     for (int c = 1; c < 3 * m_doc.getAxis(); ++c) {
+        const QString header =
+            m_model->headerData(c - 1, Qt::Horizontal, Qt::DisplayRole).toString();
         int w = 0;
         if (c % 3 == 1)
-            w = qMax(pic.width() + twipsToPixelsX(20, this),
-                     headerFont.horizontalAdvance(
-                         m_model->headerData(c - 1, Qt::Horizontal, Qt::DisplayRole).toString()) +
-                         headerMargin);
+            w = qMax(pic.width() + cellMargin, headerFont.horizontalAdvance(header) + headerMargin);
         else if (c % 3 == 2)
-            w = twipsToPixelsX(textTwips, this);
+            w = textWidth;
         else
             w = twipsToPixelsX(30, this);
         m_grid->setColumnWidth(c - 1, w);
     }
     // Measured on the names themselves: the line height of a Japanese text is that of the
-    // font that draws it, not of the grid's own font.
-    const QFontMetrics cellFont(m_grid->font());
+    // font that draws it.
     int twoLines = 2 * cellFont.lineSpacing();
     for (int cmd = Cmd::First; cmd <= Cmd::Last; ++cmd) {
         const QRect r = cellFont.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft,
@@ -264,6 +276,15 @@ void FrmProg::layoutGrid() {
     m_grid->verticalHeader()->setMinimumWidth(
         QFontMetrics(m_grid->verticalHeader()->font()).horizontalAdvance(corner) + headerMargin);
     m_grid->setVisible(true);
+}
+
+QFont FrmProg::gridFont() const {
+    // One font draws a whole cell: in Japanese a font with both the names and the digits, so
+    // that a value does not come out in another font's size beside its name.
+    QFont f = font();
+    if (RunConfig::languageNo() == 0)
+        f.setFamilies({QStringLiteral("Noto Sans CJK JP"), f.family()});
+    return f;
 }
 
 void FrmProg::setAxis(int iNum) {

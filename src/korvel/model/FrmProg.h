@@ -125,6 +125,7 @@ private:
     void recordChange(const std::function<void()>& change);
 
     void layoutGrid();
+    QFont gridFont() const;
     void gridDoubleClicked(const QModelIndex& index);
     void askAndApply(int iAxis, int iStep, int iCmd, const ValueArray& sData, int fillFrom);
 

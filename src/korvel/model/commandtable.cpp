@@ -236,6 +236,21 @@ QString getParamMax(int n) {
     return g_paramMax[static_cast<size_t>(n)];
 }
 
+QStringList widestValues(int cmd) {
+    const QStringList tokens = cmdRangeTokens(cmd);
+    QStringList values;
+    for (int i = 1; i <= cmdValueCount(cmd); ++i) {
+        if (cmd == Cmd::Comment) {
+            values.append(QString());
+            continue;
+        }
+        const QString low = tokens.value(2 * i - 2).trimmed();
+        const QString high = tokens.value(2 * i - 1).trimmed();
+        values.append(high.size() > low.size() ? high : low);
+    }
+    return values;
+}
+
 ValueArray defaultValues(int cmd) {
     const int n = cmdValueCount(cmd);
     ValueArray values;

@@ -17,8 +17,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void cleanup();
     void layout_data();
     void layout();
+    void everyValueTextFits_data();
+    void everyValueTextFits();
     void selectionByAxis_data();
     void selectionByAxis();
     void arrowKeys_data();
@@ -156,11 +160,13 @@ void TestProgramWindow::layout() {
     const int pic = CommandPictures::pictureSize().width();
     for (int c = 1; c < 3 * axes; ++c) {
         // A picture column is as designed, or wider when its header text needs it.
+        // A text column is as designed, or wider when the longest value text needs it.
         if (c % 3 == 1)
             QVERIFY(g->columnWidth(c - 1) >= pic + twipsToPixelsX(20, w));
+        else if (c % 3 == 2)
+            QVERIFY(g->columnWidth(c - 1) >= twipsToPixelsX(textTwips, w));
         else
-            QCOMPARE(g->columnWidth(c - 1),
-                     c % 3 == 2 ? twipsToPixelsX(textTwips, w) : twipsToPixelsX(30, w));
+            QCOMPARE(g->columnWidth(c - 1), twipsToPixelsX(30, w));
     }
     QVERIFY(g->rowHeight(0) >= CommandPictures::pictureSize().height() + twipsToPixelsY(20, w));
     QCOMPARE(g->rowHeight(RunConfig::maxSteps() - 1), g->rowHeight(0));
@@ -177,6 +183,48 @@ void TestProgramWindow::layout() {
     QCOMPARE(WindowRules::shownTitle(w), QStringLiteral("Program7"));
     QCOMPARE(w->currentRow(), 1);
     QCOMPARE(w->currentCol(), 1);
+}
+
+void TestProgramWindow::everyValueTextFits_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("Japanese") << 0;
+    QTest::newRow("English") << 1;
+}
+
+// Each command with its longest values, one per step: the view's own measure of every cell
+// (its font, its two lines, its picture) stays within its column. A comment may be cut.
+void TestProgramWindow::everyValueTextFits() {
+    QFETCH(int, language);
+    RunConfig::setLanguageNo(language);
+    m_app->useLanguage(language);
+    buildCommandTable();
+    const auto back = qScopeGuard([this] {
+        m_app->useLanguage(1);
+        buildCommandTable();
+    });
+    FrmProg* w = makeWindow(3);
+    QVERIFY(w);
+    ProgGrid* g = w->grdProg();
+    int step = 0;
+    for (int cmd = Cmd::First; cmd <= Cmd::Last; ++cmd) {
+        if (cmd == Cmd::Comment)
+            continue;
+        ++step;
+        w->applyCellEdit(1, step, cmd, ValueArray{QString::number(cmd)} + widestValues(cmd));
+    }
+    if (language == 0)
+        QCOMPARE(QFontInfo(g->font()).family(), QStringLiteral("Noto Sans CJK JP"));
+    for (int s = 1; s <= step; ++s) {
+        for (int col : {0, 1}) {
+            const QModelIndex i = g->model()->index(s - 1, col);
+            QVERIFY2(g->sizeHintForIndex(i).width() <= g->columnWidth(col),
+                     qPrintable(QStringLiteral("step %1 column %2: %3 wider than %4")
+                                    .arg(s)
+                                    .arg(col)
+                                    .arg(g->sizeHintForIndex(i).width())
+                                    .arg(g->columnWidth(col))));
+        }
+    }
 }
 
 void TestProgramWindow::selectionByAxis_data() {
