@@ -92,7 +92,7 @@ QString checkPieceValues(int cmd, const QStringList& vals) {
 }
 
 QString nativePath(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
 } // namespace
@@ -372,6 +372,8 @@ QString openProgram(ProgramFileDialogs& dialogs, ProgramWindowMaker& maker) {
 }
 
 bool openProgramFile(const QString& path, ProgramWindowMaker& maker) {
+    if (maker.showOpenFile(path))
+        return true;
     ProgramDoc* doc = nullptr;
     const ProgramLoad r =
         loadProgramFile(path, RunConfig::controllerType(), RunConfig::maxSteps(), [&](int axes) {

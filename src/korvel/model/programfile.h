@@ -72,6 +72,11 @@ public:
     virtual ProgramDoc* makeNewForm(int iAxisNum) = 0;
     // Closes a window whose load failed.
     virtual void discardForm(ProgramDoc* doc) = 0;
+    // Brings the window that already holds this file to the front; false when none does.
+    virtual bool showOpenFile(const QString& path) {
+        Q_UNUSED(path);
+        return false;
+    }
 };
 
 QString openFileFilter();

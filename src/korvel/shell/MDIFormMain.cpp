@@ -34,6 +34,8 @@
 
 namespace {
 const QString kSection = QStringLiteral("MDIFormMain");
+// The size a program window was opened with, which Cascade gives back to it.
+constexpr const char* kDesignedSize = "designedSize";
 
 // The reader creates its program window through the main window and closes it after a failed
 // load.
@@ -43,6 +45,22 @@ public:
     ProgramDoc* makeNewForm(int iAxisNum) override {
         m_form = m_main->makeNewForm(iAxisNum);
         return &m_form->doc();
+    }
+    bool showOpenFile(const QString& path) override {
+        const QString wanted = QFileInfo(path).canonicalFilePath();
+        if (wanted.isEmpty())
+            return false;
+        for (FrmProg* form : m_main->programWindows()) {
+            if (QFileInfo(form->getFileName(true)).canonicalFilePath() != wanted)
+                continue;
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+                if (sub->isMinimized())
+                    sub->showNormal();
+                m_main->childArea()->setActiveSubWindow(sub);
+            }
+            return true;
+        }
+        return false;
     }
     void discardForm(ProgramDoc* doc) override {
         if (m_form == nullptr || &m_form->doc() != doc)
@@ -216,6 +234,12 @@ void MDIFormMain::buildWindowMenu() {
                                &MDIFormMain::mnuWinNext_Click);
     m_menus.winNext->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)});
+    m_menus.winPrev = addEntry(window, "mnuWinPrev", "Cap026", "前のウィンドウ(&P)", QKeySequence(),
+                               &MDIFormMain::mnuWinPrev_Click);
+    // Shift+Tab comes as Backtab on most keyboards.
+    m_menus.winPrev->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)});
     window->addSeparator()->setObjectName(QStringLiteral("mnuLineWindows"));
     connect(window, &QMenu::aboutToShow, this, &MDIFormMain::mnuWindow_Open);
 }
@@ -302,8 +326,18 @@ QMenu* MDIFormMain::menu(const QString& name) const {
     return findChild<QMenu*>(name, Qt::FindChildrenRecursively);
 }
 
+void MDIFormMain::applyStatusTips() {
+    // Each entry's hint in the status bar: the key of its caption, "Cap" read as "Tip".
+    for (QAction* a : findChildren<QAction*>()) {
+        const QString tag = Captions::tag(a);
+        if (tag.startsWith(QLatin1String("Cap")) && a->menu() == nullptr)
+            a->setStatusTip(langFile().GetINIStr(kSection, QStringLiteral("Tip") + tag.mid(3)));
+    }
+}
+
 void MDIFormMain::ShowMainDialog() {
     CaptionChange(this);
+    applyStatusTips();
     setWindowTitle(langFile().GetINIStr(kSection, QStringLiteral("Title001"), QString()));
     m_docCounter = 1;
     buildCommandTable();
@@ -342,6 +376,7 @@ FrmProg* MDIFormMain::makeNewForm(int iAxisNum) {
     connect(sub, &QObject::destroyed, this, &MDIFormMain::setCloseMenu, Qt::QueuedConnection);
     const QSize area = m_mdiArea->viewport()->size();
     sub->resize(static_cast<int>(area.width() * 0.7), static_cast<int>(area.height() * 0.7));
+    sub->setProperty(kDesignedSize, sub->size());
     sub->show();
     sub->move(nextCascadePosition(sub));
     m_mdiArea->setActiveSubWindow(sub);
@@ -515,8 +550,31 @@ void MDIFormMain::mnuWindow_Open() {
 }
 
 void MDIFormMain::mnuWinCascade_Click() {
-    if (usable(m_menus.window))
-        m_mdiArea->cascadeSubWindows();
+    if (!usable(m_menus.window))
+        return;
+    // Overlapping one title bar apart, each window at the size it was opened with where the
+    // child area has room for it, and never beyond the area's edge.
+    const QRect area = m_mdiArea->viewport()->rect();
+    const QList<QMdiSubWindow*> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    QMdiSubWindow* active = m_mdiArea->activeSubWindow();
+    QPoint at(0, 0);
+    for (QMdiSubWindow* sub : subs) {
+        if (!sub->isVisible() || sub->isMinimized())
+            continue;
+        if (sub->isMaximized())
+            sub->showNormal();
+        QSize size = sub->property(kDesignedSize).toSize();
+        if (!size.isValid())
+            size = sub->size();
+        if (!area.contains(QRect(at, size)))
+            at = QPoint(0, 0);
+        sub->setGeometry(QRect(at, size.boundedTo(area.size())));
+        sub->raise();
+        const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) + 6;
+        at += QPoint(step, step);
+    }
+    if (active != nullptr)
+        m_mdiArea->setActiveSubWindow(active);
 }
 
 void MDIFormMain::mnuWinTile_Click() {
@@ -527,6 +585,11 @@ void MDIFormMain::mnuWinTile_Click() {
 void MDIFormMain::mnuWinNext_Click() {
     if (usable(m_menus.window))
         m_mdiArea->activateNextSubWindow();
+}
+
+void MDIFormMain::mnuWinPrev_Click() {
+    if (usable(m_menus.window))
+        m_mdiArea->activatePreviousSubWindow();
 }
 
 void MDIFormMain::mnuUndo_Click() {

@@ -83,6 +83,7 @@ public:
     void mnuWinCascade_Click();
     void mnuWinTile_Click();
     void mnuWinNext_Click();
+    void mnuWinPrev_Click();
     void mnuUndo_Click();
     void mnuRedo_Click();
     // A recent program chosen in the File menu.
@@ -119,6 +120,7 @@ private:
         QAction* winCascade = nullptr;
         QAction* winTile = nullptr;
         QAction* winNext = nullptr;
+        QAction* winPrev = nullptr;
         QAction* comParam = nullptr;
         QAction* comTx = nullptr;
         QAction* comUL = nullptr;
@@ -132,6 +134,7 @@ private:
     void buildWindowMenu();
     void buildCommMenu();
     void updateMenus();
+    void applyStatusTips();
     QAction* addEntry(QMenu* menu, const char* name, const char* key, const char* design,
                       const QKeySequence& shortcut, void (MDIFormMain::*handler)());
     QMenu* addMenu(const char* name, const char* key, const char* design);

@@ -4,10 +4,12 @@
 #include "korvel/shell/MDIFormMain.h"
 
 #include "scriptedasker.h"
+#include "scripteddialogs.h"
 #include "testenv.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMdiArea>
@@ -25,12 +27,16 @@ private Q_SLOTS:
     void cleanup();
     void gridKeepsItsRowsOnInsertAndDelete();
     void dropMakesTheWindowActive();
+    void previousWindowByKeys();
+    void openingAnOpenFileShowsItsWindow();
+    void cascadeKeepsTheOpeningSize();
 
 private:
     FrmProg* program(int steps);
     std::unique_ptr<ScratchAppDir> m_app;
     std::unique_ptr<MDIFormMain> m_main;
     ScriptedAsker m_asker;
+    ScriptedDialogs m_dialogs;
 };
 
 void TestChildWindows::init() {
@@ -39,6 +45,8 @@ void TestChildWindows::init() {
     RunConfig::setControllerType(3);
     m_main = std::make_unique<MDIFormMain>();
     m_main->ShowMainDialog();
+    m_main->setFileDialogs(&m_dialogs);
+    m_dialogs = ScriptedDialogs();
     m_main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
 }
@@ -115,6 +123,57 @@ void TestChildWindows::dropMakesTheWindowActive() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(behind->getProgCell(1, 2).value(1), QStringLiteral("2"));
     QVERIFY(!front->canUndo());
+}
+
+void TestChildWindows::previousWindowByKeys() {
+    FrmProg* first = program(1);
+    FrmProg* second = program(1);
+    FrmProg* third = program(1);
+    QCOMPARE(m_main->activeForm(), third);
+    // Shift+Tab arrives as Backtab from a real keyboard.
+    for (FrmProg* expected : {second, first}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_main->activeForm(), expected);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m_main->activeForm(), second);
+}
+
+// Open on a file that a window already holds brings that window to the front, under any name
+// for the same file, instead of a second copy that could be saved over the first.
+void TestChildWindows::openingAnOpenFileShowsItsWindow() {
+    const QString path = m_app->file(QStringLiteral("shown.txt"));
+    m_app->write(QStringLiteral("shown.txt"), "AXIS=3\r\nH:,H:,H:\r\n");
+    m_dialogs.answers = {path};
+    m_main->mnuFileOpen_Click();
+    QCOMPARE(m_main->programWindows().size(), 1);
+    FrmProg* opened = m_main->activeForm();
+    program(1);
+    QVERIFY(m_main->activeForm() != opened);
+    m_dialogs.answers = {QDir(m_app->path()).filePath(QStringLiteral("./shown.txt"))};
+    m_main->mnuFileOpen_Click();
+    QCOMPARE(m_main->programWindows().size(), 2);
+    QCOMPARE(m_main->activeForm(), opened);
+    QCOMPARE(m_main->recentFiles().entries().value(0), QDir::toNativeSeparators(path));
+}
+
+void TestChildWindows::cascadeKeepsTheOpeningSize() {
+    FrmProg* a = program(1);
+    FrmProg* b = program(1);
+    auto* subA = qobject_cast<QMdiSubWindow*>(a->parentWidget());
+    auto* subB = qobject_cast<QMdiSubWindow*>(b->parentWidget());
+    const QSize opened = subA->size();
+    QCOMPARE(subB->size(), opened);
+    subA->resize(opened / 2);
+    subB->showMaximized();
+    m_main->mnuWinCascade_Click();
+    QVERIFY(!subB->isMaximized());
+    QCOMPARE(subA->size(), opened);
+    QCOMPARE(subB->size(), opened);
+    QCOMPARE(subA->pos(), QPoint(0, 0));
+    QVERIFY(subB->pos().x() > 0 && subB->pos().x() == subB->pos().y());
+    QCOMPARE(m_main->activeForm(), b);
 }
 
 QTEST_MAIN(TestChildWindows)

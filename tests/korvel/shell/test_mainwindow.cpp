@@ -10,6 +10,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 
 class TestMainWindow : public QObject {
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void cleanup();
     void startsWithDocumentEntriesDisabled();
     void captionsShortcutsAndAccessKeys();
+    void everyMenuEntryHasAHint_data();
+    void everyMenuEntryHasAHint();
     void newWindowsAreNumberedForTheWholeRun();
     void editFollowsStepCount();
     void parameterSettingsOnlyWithoutProgramWindow();
@@ -85,6 +89,43 @@ void TestMainWindow::captionsShortcutsAndAccessKeys() {
     QCOMPARE(m_main->menuEntry(QStringLiteral("mnuInsert"))->shortcut(),
              QKeySequence(Qt::SHIFT | Qt::Key_Insert));
     QVERIFY(m_main->menuEntry(QStringLiteral("mnuDispCmd"))->isCheckable());
+}
+
+void TestMainWindow::everyMenuEntryHasAHint_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("Japanese") << 0;
+    QTest::newRow("English") << 1;
+}
+
+// The status bar says what each entry does, in the run's language.
+void TestMainWindow::everyMenuEntryHasAHint() {
+    QFETCH(int, language);
+    delete m_main;
+    m_app->useLanguage(language);
+    m_main = new MDIFormMain;
+    m_main->ShowMainDialog();
+    QStringList tips;
+    for (QAction* menu : m_main->menuBar()->actions()) {
+        for (QAction* a : menu->menu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            QVERIFY2(!a->statusTip().isEmpty(), qPrintable(a->objectName()));
+            QVERIFY2(!tips.contains(a->statusTip()), qPrintable(a->objectName()));
+            tips << a->statusTip();
+        }
+    }
+    QCOMPARE(tips.size(), 21);
+    const bool japanese = tips.first().at(0).unicode() > 0x3000;
+    QCOMPARE(japanese, language == 0);
+    // Through the real menu: the pointer on an entry puts its hint in the status bar.
+    QMenu* file = m_main->menu(QStringLiteral("mnuFile"));
+    m_main->menuBar()->setActiveAction(file->menuAction());
+    QVERIFY(QTest::qWaitForWindowExposed(file));
+    QAction* entry = m_main->menuEntry(QStringLiteral("mnuFileOpen"));
+    QTest::mouseMove(file, file->actionGeometry(entry).topLeft() + QPoint(2, 2));
+    QTest::mouseMove(file, file->actionGeometry(entry).center());
+    QTRY_COMPARE(m_main->statusBar()->currentMessage(), entry->statusTip());
+    file->close();
 }
 
 void TestMainWindow::newWindowsAreNumberedForTheWholeRun() {
