@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -293,7 +294,11 @@ void TestEditing::saveThenOpenGivesSameDocument() {
     QCOMPARE(WindowRules::shownTitle(form), QStringLiteral("round.txt"));
     QCOMPARE(form->getFileName(true), QDir::toNativeSeparators(path));
 
-    m_dialogs.answers = {path};
+    // The same file again would only bring its window to the front: read a copy of it.
+    QVERIFY(QDir(m_app->path()).mkdir(QStringLiteral("copy")));
+    const QString copy = m_app->file(QStringLiteral("copy/round.txt"));
+    QVERIFY(QFile::copy(path, copy));
+    m_dialogs.answers = {copy};
     m_main->mnuFileOpen_Click();
     QCOMPARE(m_main->programWindows().size(), 2);
     FrmProg* back = m_main->activeForm();

@@ -118,6 +118,7 @@ void TestShellFeatures::windowMenu() {
         langFile().GetINIStr(QStringLiteral("MDIFormMain"), QStringLiteral("Cap021"));
     QCOMPARE(menuTexts(window), (QStringList{cap, langFile().GetINIStr("MDIFormMain", "Cap022"),
                                              langFile().GetINIStr("MDIFormMain", "Cap023"),
+                                             langFile().GetINIStr("MDIFormMain", "Cap026"),
                                              "&1 Program1", "&2 Program2", "&3 Program3"}));
     auto checked = [&] {
         QStringList out;
