@@ -773,6 +773,9 @@ void frmBaxwin::mnuParaCompare_Click() {
     const QList<ParCell> differ = m_marks.differentCells(m_values);
     if (!differ.isEmpty())
         goToCell(differ.front().parNo, differ.front().axis);
+    // The outcome in words, with the first difference already in view.
+    BaxMsg::showText(differ.isEmpty() ? text("Mes013") : text("Mes012").arg(differ.size()),
+                     MsgIcon::Information);
 }
 
 void frmBaxwin::mnuParaFind_Click() {
