@@ -60,6 +60,7 @@ frmBaxwin::frmBaxwin(int langNo, QWidget* parent) : QMainWindow(parent), m_langN
     buildTabAndHint(central);
     buildGridAndInput(central);
     buildLayout(central);
+    buildKeys();
     buildLegend();
     applyLanguage();
 }
@@ -105,6 +106,26 @@ void frmBaxwin::buildMenus() {
     m_mnuParaFindNext = addEntry(mnuPara, "mnuParaFindNext", "Cap016", QStringLiteral("次を検索"),
                                  &frmBaxwin::mnuParaFindNext_Click);
     m_mnuParaFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+}
+
+void frmBaxwin::buildKeys() {
+    // The keys of a tabbed window, from the grid or the input box as well as from the tab strip.
+    auto key = [this](const QList<QKeySequence>& keys, const std::function<void()>& handler) {
+        auto* a = new QAction(this);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, handler);
+    };
+    // Shift+Tab arrives as Backtab; both spellings are taken.
+    key({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        [this] { switchTab(1); });
+    key({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+         QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        [this] { switchTab(-1); });
+    key({QKeySequence(QKeySequence::Save)}, [this] { saveKey(); });
+    m_cmdFile->setToolTip(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText));
 }
 
 void frmBaxwin::buildTabAndHint(QWidget* central) {
@@ -177,9 +198,9 @@ void frmBaxwin::buildLayout(QWidget* central) {
         Captions::setTag(b, QLatin1String(tag));
         return b;
     };
-    m_cmdFile = button("cmdFile", "Cap013", QStringLiteral("ファイル保存"));
-    m_cmdCtrl = button("cmdCtrl", "Cap011", QStringLiteral("コントローラ書込"));
-    m_cmdEnd = button("cmdEnd", "Cap012", QStringLiteral("終了"));
+    m_cmdFile = button("cmdFile", "Cap013", QStringLiteral("ファイル保存(&S)"));
+    m_cmdCtrl = button("cmdCtrl", "Cap011", QStringLiteral("コントローラ書込(&W)"));
+    m_cmdEnd = button("cmdEnd", "Cap012", QStringLiteral("終了(&L)"));
     connect(m_cmdFile, &QPushButton::clicked, this, [this] { cmdFile_Click(); });
     connect(m_cmdCtrl, &QPushButton::clicked, this, [this] { cmdCtrl_Click(); });
     connect(m_cmdEnd, &QPushButton::clicked, this, &QWidget::close);
@@ -661,6 +682,25 @@ void frmBaxwin::tabJiku_Click(int index) {
     else
         buildCommonGrid();
     fillGrid();
+}
+
+void frmBaxwin::switchTab(int step) {
+    const int count = m_tabJiku->count();
+    m_tabJiku->setCurrentIndex((m_tabJiku->currentIndex() + step + count) % count);
+    // The keyboard goes on in the new tab's first value.
+    if (m_grid->rowCount() > 0)
+        m_grid->setCurrentCell(0, 1);
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void frmBaxwin::saveKey() {
+    if (!m_cmdFile->isEnabled())
+        return;
+    // As a click on the button, which takes the focus from the input box: a value typed and
+    // not confirmed with Enter is dropped.
+    endEdit();
+    clearLimits();
+    cmdFile_Click();
 }
 
 void frmBaxwin::openTransfer(TransferMode mode) {
