@@ -15,8 +15,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,6 +33,37 @@ namespace {
 
 QString msg(const char* key) {
     return langFile().GetINIStr(QStringLiteral("MsgBox"), QLatin1String(key));
+}
+
+// Every caption a window shows: its title, buttons, labels, frames, menus and their entries, and
+// the tabs.
+QStringList captionsOf(QWidget* w) {
+    QStringList texts{w->windowTitle()};
+    for (const QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        texts << b->text();
+    for (const QLabel* l : w->findChildren<QLabel*>())
+        texts << l->text();
+    for (const QGroupBox* g : w->findChildren<QGroupBox*>())
+        texts << g->title();
+    for (const QMenu* m : w->findChildren<QMenu*>()) {
+        texts << m->title();
+        for (const QAction* a : m->actions())
+            texts << a->text();
+    }
+    for (const QTabBar* t : w->findChildren<QTabBar*>()) {
+        for (int i = 0; i < t->count(); ++i)
+            texts << t->tabText(i);
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+bool hasHalfWidthKatakana(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -57,6 +90,7 @@ private Q_SLOTS:
     void ctrlSSaves();
     void buttonsCarryAccessKeys_data();
     void buttonsCarryAccessKeys();
+    void japaneseCaptionsOneKatakanaWidth();
 
 private:
     void restart(int language);
@@ -603,6 +637,24 @@ void TestEditorOperator::buttonsCarryAccessKeys() {
     }
     QTest::keySequence(m_w, QKeySequence::mnemonic(m_w->cmdEnd()->text()));
     QTRY_VERIFY(!m_w->isVisible());
+}
+
+// The Japanese captions of every Baxwin window write katakana in one width: the full width of
+// the rest of the texts (no "ｺﾝﾄﾛｰﾗ" beside "コントローラ").
+void TestEditorOperator::japaneseCaptionsOneKatakanaWidth() {
+    restart(0);
+    startSim({});
+    startFromFile();
+    QStringList all;
+    inspectWindows([&](const QString& name, QWidget* w) {
+        for (const QString& text : captionsOf(w)) {
+            QVERIFY2(!hasHalfWidthKatakana(text), qPrintable(name + QStringLiteral(": ") + text));
+            all << text;
+        }
+    });
+    QVERIFY(all.contains(QStringLiteral("コントローラ読み込み(&C)")));
+    QVERIFY(all.contains(QStringLiteral("フラッシュメモリ書込(&F)")));
+    QCOMPARE(m_w->mnuParaCtrl()->text(), QStringLiteral("コントローラ読み込み(&C)"));
 }
 
 QTEST_MAIN(TestEditorOperator)

@@ -83,28 +83,30 @@ QAction* frmBaxwin::addEntry(QMenu* menu, const char* name, const char* tag, con
 }
 
 void frmBaxwin::buildMenus() {
-    QMenu* mnuPara = menuBar()->addMenu(QStringLiteral("パラメータ"));
+    QMenu* mnuPara = menuBar()->addMenu(QStringLiteral("パラメータ(&P)"));
     mnuPara->setObjectName(QStringLiteral("mnuPara"));
     Captions::setTag(mnuPara, QStringLiteral("Cap006"));
-    m_mnuParaFile = addEntry(mnuPara, "mnuParaFile", "Cap008", QStringLiteral("ファイル読み込み"),
-                             &frmBaxwin::mnuParaFile_Click);
-    m_mnuParaCtrl = addEntry(mnuPara, "mnuParaCtrl", "Cap007", QStringLiteral("ｺﾝﾄﾛｰﾗ読み込み"),
-                             &frmBaxwin::mnuParaCtrl_Click);
-    QMenu* mnuComm = menuBar()->addMenu(QStringLiteral("通信"));
+    m_mnuParaFile = addEntry(mnuPara, "mnuParaFile", "Cap008",
+                             QStringLiteral("ファイル読み込み(&F)"), &frmBaxwin::mnuParaFile_Click);
+    m_mnuParaCtrl =
+        addEntry(mnuPara, "mnuParaCtrl", "Cap007", QStringLiteral("コントローラ読み込み(&C)"),
+                 &frmBaxwin::mnuParaCtrl_Click);
+    QMenu* mnuComm = menuBar()->addMenu(QStringLiteral("通信(&C)"));
     mnuComm->setObjectName(QStringLiteral("mnuComm"));
     Captions::setTag(mnuComm, QStringLiteral("Cap004"));
-    m_mnuCommSet = addEntry(mnuComm, "mnuCommSet", "Cap005", QStringLiteral("通信設定"),
+    m_mnuCommSet = addEntry(mnuComm, "mnuCommSet", "Cap005", QStringLiteral("通信設定(&S)"),
                             &frmBaxwin::mnuCommSet_Click);
     mnuPara->addSeparator();
     m_mnuParaCompare =
-        addEntry(mnuPara, "mnuParaCompare", "Cap014", QStringLiteral("コントローラと比較..."),
+        addEntry(mnuPara, "mnuParaCompare", "Cap014", QStringLiteral("コントローラと比較(&M)..."),
                  &frmBaxwin::mnuParaCompare_Click);
     mnuPara->addSeparator();
-    m_mnuParaFind = addEntry(mnuPara, "mnuParaFind", "Cap015", QStringLiteral("パラメータ検索..."),
-                             &frmBaxwin::mnuParaFind_Click);
+    m_mnuParaFind =
+        addEntry(mnuPara, "mnuParaFind", "Cap015", QStringLiteral("パラメータ検索(&D)..."),
+                 &frmBaxwin::mnuParaFind_Click);
     m_mnuParaFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    m_mnuParaFindNext = addEntry(mnuPara, "mnuParaFindNext", "Cap016", QStringLiteral("次を検索"),
-                                 &frmBaxwin::mnuParaFindNext_Click);
+    m_mnuParaFindNext = addEntry(mnuPara, "mnuParaFindNext", "Cap016",
+                                 QStringLiteral("次を検索(&N)"), &frmBaxwin::mnuParaFindNext_Click);
     m_mnuParaFindNext->setShortcut(QKeySequence(Qt::Key_F3));
 }
 

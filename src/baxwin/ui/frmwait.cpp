@@ -31,7 +31,7 @@ frmWait::frmWait(ParamLink& link, const ParDefs& defs, QWidget* parent)
     m_cmdDo = button("cmdDo", "Cap003", QStringLiteral("開始(&S)"));
     m_cmdStop = button("cmdStop", "Cap002", QStringLiteral("中断(&A)"));
     m_cmdClose = button("cmdClose", "Cap001", QStringLiteral("閉じる(&C)"));
-    m_cmdROM = button("cmdROM", "Cap004", QStringLiteral("ﾌﾗｯｼｭﾒﾓﾘ書込(&F)"));
+    m_cmdROM = button("cmdROM", "Cap004", QStringLiteral("フラッシュメモリ書込(&F)"));
     // Enter starts the transfer, as the start button's frame shows; while it runs, Enter aborts.
     m_cmdDo->setDefault(true);
     connect(m_cmdDo, &QPushButton::clicked, this, [this] { m_transfer.cmdDo(); });
