@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Quick check of the installed package: the tools on the PATH reach the installed controller-sim,
-# both programs start without a display, the desktop entries are valid, and an operator who
+# both programs start without a display, the desktop entries are valid, Qt's Japanese texts are
+# installed with it, and an operator who
 # cannot write /opt/korvel gets com.cfg and ports.cfg from the user's configuration folder.
 set -euo pipefail
 app=/opt/korvel
@@ -43,6 +44,10 @@ done
 for f in LANG0.DAT LANG1.DAT par0.ini par1.ini; do
     [ -f "$app/$f" ] || fail "$app/$f is missing"
 done
+# The toolkit's Japanese texts come with a dependency of the package.
+dpkg-query -W -f='${Depends}' korvel | grep -q 'qt6-translations-l10n' ||
+    fail "the package does not depend on qt6-translations-l10n"
+[ -f /usr/share/qt6/translations/qtbase_ja.qm ] || fail "qtbase_ja.qm is missing"
 desktop-file-validate /usr/share/applications/korvel.desktop /usr/share/applications/baxwin.desktop
 for p in korvel baxwin; do
     for icon in scalable/apps/$p.svg {32x32,48x48,256x256}/apps/$p.png; do

@@ -7,6 +7,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     qt6-qpa-plugins libgl-dev
     fonts-noto-cjk fonts-dejavu-core
+    # Qt's own texts (message box buttons, file dialog) in Japanese: qtbase_ja.qm
+    qt6-translations-l10n
     # Tests that need real window activation: their own X server and window manager, and xcb
     # to read what the window manager says about other programs' windows.
     xvfb openbox x11-utils libxcb1-dev

@@ -189,7 +189,8 @@ void ParamTransfer::CompleteComm(TransferState::Outcome outcome) {
             SetEnabled(Activity::Idle);
             break;
         }
-        BaxMsg::show(QStringLiteral("Mes021"), MsgIcon::Information);
+        if (m_receiver == nullptr || m_receiver->wantsReadMessage())
+            BaxMsg::show(QStringLiteral("Mes021"), MsgIcon::Information);
         m_state.busy = false;
         m_state.outcome = TransferState::Outcome::ReadDone;
         if (m_receiver != nullptr)

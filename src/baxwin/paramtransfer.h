@@ -48,10 +48,14 @@ public:
     // ends without its completion message.
     virtual bool GetCtrlData(const ParValueTable& sULData) = 0;
     virtual void setButtonsEnabled(bool enabled) = 0;
+    // Whether the read ends with its own completion message; a receiver that tells the outcome
+    // in words of its own says no.
+    virtual bool wantsReadMessage() const { return true; }
 };
 
 // The receiver of a read that must not reach the editor (a compare): keeps the values of a
-// completed read and leaves the editor's buttons as they are.
+// completed read and leaves the editor's buttons as they are. The read's completion message
+// would suggest the editor's values were replaced, so the compare ends with its own.
 class KeptRead : public ReadReceiver {
 public:
     bool GetCtrlData(const ParValueTable& sULData) override {
@@ -60,6 +64,7 @@ public:
         return true;
     }
     void setButtonsEnabled(bool) override {}
+    bool wantsReadMessage() const override { return false; }
 
     bool received() const { return m_received; }
     const ParValueTable& values() const { return m_values; }

@@ -1,7 +1,9 @@
 #include "korvel/shell/MDIFormMain.h"
 #include "korvel/shell/frmStart.h"
+#include "shared/numbers.h"
 #include "shared/ui/appidentity.h"
 #include "shared/ui/qtmessagepresenter.h"
+#include "shared/ui/toolkittranslation.h"
 
 #include <QApplication>
 
@@ -15,6 +17,8 @@ int main(int argc, char* argv[]) {
     setMessagePresenter(&presenter);
 
     const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // The toolkit's own buttons and dialogs speak the language the argument chooses.
+    ToolkitTranslation::install(Numbers::languageNumberFromArgument(argument));
     MDIFormMain* mainWindow = nullptr;
     auto* start = new frmStart(argument);
     start->setOnConfirmed([&mainWindow] {

@@ -105,7 +105,7 @@ private:
     void showTab(int kind);
     QTableWidgetItem* cell(int n, int col);
     void edit(int n, int col, const QString& text);
-    void compare();
+    void compare(int differ);
     QString changedText(int count) const;
     QString differText(int count) const;
 
@@ -116,6 +116,8 @@ private:
     ParDefs m_defs;
     ParValueTable m_defaults;
     QString m_oldCwd;
+    QList<int> m_atMessage; // tab, row, column while the compare's message is shown
+    bool m_atMessageInView = false;
 };
 
 void TestEditorMarks::init() {
@@ -221,9 +223,20 @@ void TestEditorMarks::edit(int n, int col, const QString& text) {
     QVERIFY(!m_w->isEditing());
 }
 
-// Parameters > Compare with controller, Start in the transfer dialog: the read completes.
-void TestEditorMarks::compare() {
+// Parameters > Compare with controller, Start in the transfer dialog: the read completes and
+// the compare ends with its own message, which counts the values that differ (not the read's
+// message, which would say the grid was replaced). Where the grid stands while it is shown is
+// kept in m_atMessage.
+void TestEditorMarks::compare(int differ) {
     ModalBoxes boxes;
+    boxes.answer([this](QMessageBox* box) {
+        QTableWidget* g = m_w->grdGrid();
+        m_atMessage = {m_w->tabKind(), g->currentRow(), g->currentColumn()};
+        const QTableWidgetItem* item = g->currentItem();
+        m_atMessageInView =
+            item != nullptr && g->viewport()->rect().contains(g->visualItemRect(item));
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
     bool started = false;
     QString title;
     ModalWindowScript<frmWait> script([&](frmWait* w) {
@@ -236,7 +249,9 @@ void TestEditorMarks::compare() {
     QVERIFY(started);
     QCOMPARE(title, caption("frmWait", "Title003"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(boxes.texts(), QStringList{msg("Mes021")});
+    QCOMPARE(boxes.texts(), QStringList{differ == 0 ? caption("frmBaxwin", "Mes013")
+                                                    : caption("frmBaxwin", "Mes012").arg(differ)});
+    QCOMPARE(boxes.icons(), QList<QMessageBox::Icon>{QMessageBox::Information});
 }
 
 QString TestEditorMarks::changedText(int count) const {
@@ -345,7 +360,7 @@ void TestEditorMarks::commandsAndMarks() {
     startFromFile();
     edit(9, 2, QStringLiteral("700"));
     edit(60, 1, QStringLiteral("1"));
-    compare();
+    compare(3);
     // 8/1 differs from the controller, and so do the two edits.
     QCOMPARE(m_w->lblChanged()->text(), changedText(2));
     QCOMPARE(m_w->lblDiffer()->text(), differText(3));
@@ -439,7 +454,7 @@ void TestEditorMarks::compareWithController() {
     showTab(startTab);
     m_w->grdGrid()->setCurrentCell(0, 1);
 
-    compare();
+    compare(static_cast<int>(differ.size()));
     QVERIFY(m_w->values() == m_defaults);
     QCOMPARE(m_w->lblChanged()->text(), changedText(0));
     QVERIFY(!m_w->buttonsEnabled());
@@ -457,6 +472,10 @@ void TestEditorMarks::compareWithController() {
         QCOMPARE(m_w->grdGrid()->currentColumn(), first.col);
         QVERIFY(m_w->grdGrid()->viewport()->rect().contains(
             m_w->grdGrid()->visualItemRect(m_w->grdGrid()->currentItem())));
+        // The message speaks of the differences with the first of them in view.
+        QCOMPARE(m_atMessage,
+                 (QList<int>{m_w->parDefs()[first.n].kind, rowOf(first.n), first.col}));
+        QVERIFY(m_atMessageInView);
     }
     for (int kind : {0, 1}) {
         showTab(kind);
@@ -510,7 +529,7 @@ void TestEditorMarks::incompleteCompareChangesNothing() {
     writeState("\"8\": [\"20000\", \"10000\", \"10000\"]");
     startSim({QStringLiteral("--state"), state});
     startFromFile();
-    compare();
+    compare(1);
     QCOMPARE(m_w->lblDiffer()->text(), differText(1));
 
     // The next controller differs at 9 (read before 20) and 75 (after it).
@@ -568,7 +587,7 @@ void TestEditorMarks::compareMarksFollowEdits() {
     writeState("\"8\": [\"20000\", \"10000\", \"10000\"]");
     startSim({QStringLiteral("--state"), m_app->file(QStringLiteral("sim.json"))});
     startFromFile();
-    compare();
+    compare(1);
     QCOMPARE(m_w->lblDiffer()->text(), differText(1));
     QCOMPARE(markOf(cell(8, 1)), QStringLiteral("differs"));
 

@@ -612,7 +612,8 @@ void TestProtocol::readForACompare_data() {
 }
 
 // A read given to a receiver of its own under a title of its own: the editor's side hears
-// nothing, and the receiver has values only when the read completed.
+// nothing, the receiver has values only when the read completed, and a completed read leaves
+// its message to the receiver; a failure still says why.
 void TestProtocol::readForACompare() {
     QFETCH(QString, failing);
     if (!failing.isEmpty())
@@ -628,6 +629,9 @@ void TestProtocol::readForACompare() {
         m_serial->onReplyTimer();
     QCOMPARE(m_view->last.title, QStringLiteral("compare"));
     QCOMPARE(kept.received(), failing.isEmpty());
+    QCOMPARE(m_rec->shown().size(), failing.isEmpty() ? 0 : 1);
+    if (!failing.isEmpty())
+        QCOMPARE(m_rec->shown()[0].text.section(QStringLiteral("\r\n"), 0, 0), msg("Mes006"));
     QCOMPARE(m_view->receivedCount, 0);
     QVERIFY(!m_view->buttonsEnabled);
     if (kept.received()) {

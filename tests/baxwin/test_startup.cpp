@@ -1,24 +1,33 @@
 #include "baxwin/ui/frmcorf.h"
+#include "baxwin/ui/mdlmain.h"
 #include "baxwin/ui/singleinstance.h"
 #include "shared/inifile.h"
+#include "shared/messagebox.h"
+#include "shared/ui/toolkittranslation.h"
 
+#include "../support/modalboxes.h"
 #include "../support/testenv.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLibraryInfo>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 class TestStartup : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void sourceDialog_data();
     void sourceDialog();
+    void toolkitSpeaksTheChosenLanguage_data();
+    void toolkitSpeaksTheChosenLanguage();
     void secondInstanceEndsSilently();
     void crashedBaxwinLeavesNothingInTheWay();
 };
@@ -53,6 +62,60 @@ void TestStartup::sourceDialog() {
              langFile().GetINIStr(QStringLiteral("frmCorF"), QStringLiteral("Title001")));
     QCOMPARE(dlg.optPar(1)->text(),
              langFile().GetINIStr(QStringLiteral("frmCorF"), QStringLiteral("Cap003")));
+}
+
+void TestStartup::toolkitSpeaksTheChosenLanguage_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("0: Japanese") << "0" << true;
+    QTest::newRow("1: English") << "1" << false;
+    QTest::newRow("none: Japanese") << "" << true;
+}
+
+// Baxwin's start as the program runs it: while the source dialog waits, a question with Yes, No
+// and Cancel through the program's own presenter shows the toolkit's buttons in the language of
+// the argument, like the language file's texts around them.
+void TestStartup::toolkitSpeaksTheChosenLanguage() {
+    QFETCH(QString, argument);
+    QFETCH(bool, japanese);
+    ScratchAppDir app;
+    QTranslator catalogue;
+    QVERIFY2(catalogue.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),
+                            QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)),
+             "qtbase_ja.qm is not installed (Debian: qt6-translations-l10n)");
+    auto want = [&](const char* text) {
+        return japanese ? catalogue.translate("QPlatformTheme", text) : QString::fromLatin1(text);
+    };
+
+    QStringList shown;
+    QString sourceTitle;
+    ModalBoxes boxes;
+    boxes.answer([&](QMessageBox* box) {
+        for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            shown << box->button(b)->text();
+        QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+    });
+    bool asked = false;
+    ModalWindowScript<frmCorF> source([&](frmCorF* dlg) {
+        sourceTitle = dlg->windowTitle();
+        MessageRequest r;
+        r.text = QStringLiteral("?");
+        r.icon = MsgIcon::Question;
+        r.buttons = MsgButtons::YesNoCancel;
+        asked = presentMessage(r) == MsgResult::Cancel;
+        dlg->close(); // no choice: the start ends here
+        return true;
+    });
+    QCOMPARE(MdlMain::run(argument.isEmpty() ? QStringList() : QStringList{argument}), 0);
+    QVERIFY(asked);
+    QCOMPARE(sourceTitle,
+             langFile().GetINIStr(QStringLiteral("frmCorF"), QStringLiteral("Title001")));
+    QCOMPARE(shown, (QStringList{want("&Yes"), want("&No"), want("Cancel")}));
+    if (japanese)
+        QCOMPARE(shown, (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"),
+                                     QStringLiteral("キャンセル")}));
+    ToolkitTranslation::install(1);
 }
 
 // The first Baxwin waits in its source dialog; a second one ends at once without a word.

@@ -60,6 +60,7 @@ frmBaxwin::frmBaxwin(int langNo, QWidget* parent) : QMainWindow(parent), m_langN
     buildTabAndHint(central);
     buildGridAndInput(central);
     buildLayout(central);
+    buildKeys();
     buildLegend();
     applyLanguage();
 }
@@ -82,29 +83,51 @@ QAction* frmBaxwin::addEntry(QMenu* menu, const char* name, const char* tag, con
 }
 
 void frmBaxwin::buildMenus() {
-    QMenu* mnuPara = menuBar()->addMenu(QStringLiteral("パラメータ"));
+    QMenu* mnuPara = menuBar()->addMenu(QStringLiteral("パラメータ(&P)"));
     mnuPara->setObjectName(QStringLiteral("mnuPara"));
     Captions::setTag(mnuPara, QStringLiteral("Cap006"));
-    m_mnuParaFile = addEntry(mnuPara, "mnuParaFile", "Cap008", QStringLiteral("ファイル読み込み"),
-                             &frmBaxwin::mnuParaFile_Click);
-    m_mnuParaCtrl = addEntry(mnuPara, "mnuParaCtrl", "Cap007", QStringLiteral("ｺﾝﾄﾛｰﾗ読み込み"),
-                             &frmBaxwin::mnuParaCtrl_Click);
-    QMenu* mnuComm = menuBar()->addMenu(QStringLiteral("通信"));
+    m_mnuParaFile = addEntry(mnuPara, "mnuParaFile", "Cap008",
+                             QStringLiteral("ファイル読み込み(&F)"), &frmBaxwin::mnuParaFile_Click);
+    m_mnuParaCtrl =
+        addEntry(mnuPara, "mnuParaCtrl", "Cap007", QStringLiteral("コントローラ読み込み(&C)"),
+                 &frmBaxwin::mnuParaCtrl_Click);
+    QMenu* mnuComm = menuBar()->addMenu(QStringLiteral("通信(&C)"));
     mnuComm->setObjectName(QStringLiteral("mnuComm"));
     Captions::setTag(mnuComm, QStringLiteral("Cap004"));
-    m_mnuCommSet = addEntry(mnuComm, "mnuCommSet", "Cap005", QStringLiteral("通信設定"),
+    m_mnuCommSet = addEntry(mnuComm, "mnuCommSet", "Cap005", QStringLiteral("通信設定(&S)"),
                             &frmBaxwin::mnuCommSet_Click);
     mnuPara->addSeparator();
     m_mnuParaCompare =
-        addEntry(mnuPara, "mnuParaCompare", "Cap014", QStringLiteral("コントローラと比較..."),
+        addEntry(mnuPara, "mnuParaCompare", "Cap014", QStringLiteral("コントローラと比較(&M)..."),
                  &frmBaxwin::mnuParaCompare_Click);
     mnuPara->addSeparator();
-    m_mnuParaFind = addEntry(mnuPara, "mnuParaFind", "Cap015", QStringLiteral("パラメータ検索..."),
-                             &frmBaxwin::mnuParaFind_Click);
+    m_mnuParaFind =
+        addEntry(mnuPara, "mnuParaFind", "Cap015", QStringLiteral("パラメータ検索(&D)..."),
+                 &frmBaxwin::mnuParaFind_Click);
     m_mnuParaFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    m_mnuParaFindNext = addEntry(mnuPara, "mnuParaFindNext", "Cap016", QStringLiteral("次を検索"),
-                                 &frmBaxwin::mnuParaFindNext_Click);
+    m_mnuParaFindNext = addEntry(mnuPara, "mnuParaFindNext", "Cap016",
+                                 QStringLiteral("次を検索(&N)"), &frmBaxwin::mnuParaFindNext_Click);
     m_mnuParaFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+}
+
+void frmBaxwin::buildKeys() {
+    // The keys of a tabbed window, from the grid or the input box as well as from the tab strip.
+    auto key = [this](const QList<QKeySequence>& keys, const std::function<void()>& handler) {
+        auto* a = new QAction(this);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, handler);
+    };
+    // Shift+Tab arrives as Backtab; both spellings are taken.
+    key({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        [this] { switchTab(1); });
+    key({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+         QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        [this] { switchTab(-1); });
+    key({QKeySequence(QKeySequence::Save)}, [this] { saveKey(); });
+    m_cmdFile->setToolTip(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText));
 }
 
 void frmBaxwin::buildTabAndHint(QWidget* central) {
@@ -177,9 +200,9 @@ void frmBaxwin::buildLayout(QWidget* central) {
         Captions::setTag(b, QLatin1String(tag));
         return b;
     };
-    m_cmdFile = button("cmdFile", "Cap013", QStringLiteral("ファイル保存"));
-    m_cmdCtrl = button("cmdCtrl", "Cap011", QStringLiteral("コントローラ書込"));
-    m_cmdEnd = button("cmdEnd", "Cap012", QStringLiteral("終了"));
+    m_cmdFile = button("cmdFile", "Cap013", QStringLiteral("ファイル保存(&S)"));
+    m_cmdCtrl = button("cmdCtrl", "Cap011", QStringLiteral("コントローラ書込(&W)"));
+    m_cmdEnd = button("cmdEnd", "Cap012", QStringLiteral("終了(&L)"));
     connect(m_cmdFile, &QPushButton::clicked, this, [this] { cmdFile_Click(); });
     connect(m_cmdCtrl, &QPushButton::clicked, this, [this] { cmdCtrl_Click(); });
     connect(m_cmdEnd, &QPushButton::clicked, this, &QWidget::close);
@@ -663,6 +686,25 @@ void frmBaxwin::tabJiku_Click(int index) {
     fillGrid();
 }
 
+void frmBaxwin::switchTab(int step) {
+    const int count = m_tabJiku->count();
+    m_tabJiku->setCurrentIndex((m_tabJiku->currentIndex() + step + count) % count);
+    // The keyboard goes on in the new tab's first value.
+    if (m_grid->rowCount() > 0)
+        m_grid->setCurrentCell(0, 1);
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void frmBaxwin::saveKey() {
+    if (!m_cmdFile->isEnabled())
+        return;
+    // As a click on the button, which takes the focus from the input box: a value typed and
+    // not confirmed with Enter is dropped.
+    endEdit();
+    clearLimits();
+    cmdFile_Click();
+}
+
 void frmBaxwin::openTransfer(TransferMode mode) {
     frmWait dlg(*m_link, m_defs, this);
     dlg.setReceiver(this);
@@ -773,6 +815,9 @@ void frmBaxwin::mnuParaCompare_Click() {
     const QList<ParCell> differ = m_marks.differentCells(m_values);
     if (!differ.isEmpty())
         goToCell(differ.front().parNo, differ.front().axis);
+    // The outcome in words, with the first difference already in view.
+    BaxMsg::showText(differ.isEmpty() ? text("Mes013") : text("Mes012").arg(differ.size()),
+                     MsgIcon::Information);
 }
 
 void frmBaxwin::mnuParaFind_Click() {

@@ -108,6 +108,10 @@ private:
     void buildTabAndHint(QWidget* central);
     void buildGridAndInput(QWidget* central);
     void buildLayout(QWidget* central);
+    // Ctrl+Tab and Ctrl+PgDn to the next tab, Ctrl+Shift+Tab and Ctrl+PgUp back, Ctrl+S saves.
+    void buildKeys();
+    void switchTab(int step);
+    void saveKey();
     void buildLegend();
     void applyLanguage();
     void buildGrid(int kind);

@@ -19,11 +19,11 @@ frmFind::frmFind(QWidget* parent) : QDialog(parent) {
     m_txtFind = new QLineEdit(this);
     m_txtFind->setObjectName(QStringLiteral("txtFind"));
     m_lblFind->setBuddy(m_txtFind);
-    m_cmdFind = new QPushButton(QStringLiteral("検索"), this);
+    m_cmdFind = new QPushButton(QStringLiteral("検索(&F)"), this);
     m_cmdFind->setObjectName(QStringLiteral("cmdFind"));
     m_cmdFind->setDefault(true);
     Captions::setTag(m_cmdFind, QStringLiteral("Cap002"));
-    m_cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    m_cmdCancel = new QPushButton(QStringLiteral("キャンセル(&C)"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     m_cmdCancel->setAutoDefault(false);
     Captions::setTag(m_cmdCancel, QStringLiteral("Cap003"));

@@ -28,11 +28,11 @@ frmWait::frmWait(ParamLink& link, const ParDefs& defs, QWidget* parent)
         Captions::setTag(b, QLatin1String(tag));
         return b;
     };
-    m_cmdDo = button("cmdDo", "Cap003", QStringLiteral("開始"));
-    m_cmdStop = button("cmdStop", "Cap002", QStringLiteral("中断"));
-    m_cmdClose = button("cmdClose", "Cap001", QStringLiteral("閉じる"));
-    m_cmdROM = button("cmdROM", "Cap004", QStringLiteral("ﾌﾗｯｼｭﾒﾓﾘ書込"));
-    // Enter starts the transfer, as the start button's frame shows.
+    m_cmdDo = button("cmdDo", "Cap003", QStringLiteral("開始(&S)"));
+    m_cmdStop = button("cmdStop", "Cap002", QStringLiteral("中断(&A)"));
+    m_cmdClose = button("cmdClose", "Cap001", QStringLiteral("閉じる(&C)"));
+    m_cmdROM = button("cmdROM", "Cap004", QStringLiteral("フラッシュメモリ書込(&F)"));
+    // Enter starts the transfer, as the start button's frame shows; while it runs, Enter aborts.
     m_cmdDo->setDefault(true);
     connect(m_cmdDo, &QPushButton::clicked, this, [this] { m_transfer.cmdDo(); });
     connect(m_cmdStop, &QPushButton::clicked, this, [this] { m_transfer.cmdStop(); });
@@ -86,6 +86,14 @@ void frmWait::transferChanged(const TransferState& state) {
     m_cmdClose->setEnabled(state.closeEnabled());
     m_cmdROM->setEnabled(state.romEnabled());
     setEnabled(state.dialogEnabled);
+    // Enter and the focus go to the button that can act now: Abort while a sequence runs,
+    // Start otherwise. Left on Start, they would fall on a disabled button during a transfer.
+    QPushButton* act = state.stopEnabled() ? m_cmdStop : m_cmdDo;
+    const bool moved = !act->isDefault();
+    act->setDefault(true);
+    const QWidget* focus = focusWidget();
+    if (moved || focus == nullptr || !focus->isEnabled())
+        act->setFocus(Qt::OtherFocusReason);
 }
 
 void frmWait::closeTransfer() {

@@ -7,6 +7,7 @@
 #include "shared/inifile.h"
 #include "shared/numbers.h"
 #include "shared/ui/qtmessagepresenter.h"
+#include "shared/ui/toolkittranslation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@ int run(const QStringList& arguments) {
     const int langNo = Numbers::languageNumberFromArgument(arguments.value(0));
     langFile().setINIFile(AppPaths::applicationDir() + QDir::separator() +
                           QStringLiteral("LANG%1.DAT").arg(langNo));
+    ToolkitTranslation::install(langNo);
 
     SingleInstance instance;
     if (!instance.claim()) {
@@ -24,8 +26,15 @@ int run(const QStringList& arguments) {
         return 0;
     }
 
-    QtMessagePresenter presenter;
-    setMessagePresenter(&presenter);
+    // The presenter lives in this function: it is unset on every way out.
+    struct PresenterInUse {
+        QtMessagePresenter presenter;
+        PresenterInUse() { setMessagePresenter(&presenter); }
+        ~PresenterInUse() { setMessagePresenter(nullptr); }
+        PresenterInUse(const PresenterInUse&) = delete;
+        PresenterInUse& operator=(const PresenterInUse&) = delete;
+    } inUse;
+    QtMessagePresenter& presenter = inUse.presenter;
     frmBaxwin editor(langNo);
     presenter.setParent(&editor);
     editor.setAttribute(Qt::WA_QuitOnClose, true);
@@ -41,9 +50,7 @@ int run(const QStringList& arguments) {
         return 0;
     if (!editor.isVisible())
         return 0;
-    const int status = QApplication::exec();
-    setMessagePresenter(nullptr);
-    return status;
+    return QApplication::exec();
 }
 
 } // namespace MdlMain
