@@ -236,6 +236,35 @@ QString getParamMax(int n) {
     return g_paramMax[static_cast<size_t>(n)];
 }
 
+QString commandHint(int cmd) {
+    const QString section = QStringLiteral("FrmCmd");
+    QStringList lines{cmdCode(cmd) + QStringLiteral("  ") + cmdName(cmd)};
+    const int n = cmdValueCount(cmd);
+    if (n == 0)
+        lines << langFile().GetINIStr(section, QStringLiteral("Mes003"));
+    const QStringList labels = commandField(cmd, CommandField::Labels).split(QLatin1Char(','));
+    const QStringList units = commandField(cmd, CommandField::Units).split(QLatin1Char(','));
+    const QStringList tokens = cmdRangeTokens(cmd);
+    const QString span = langFile().GetINIStr(section, QStringLiteral("Mes001"));
+    for (int i = 1; i <= n; ++i) {
+        const QString low = tokens.value(2 * i - 2).trimmed();
+        const QString high = tokens.value(2 * i - 1).trimmed();
+        QString range;
+        if (cmd == Cmd::Comment)
+            range = langFile().GetINIStr(section, QStringLiteral("Mes002")).arg(high.mid(1));
+        else if (isLetterToken(low, high))
+            range = span.arg(QStringLiteral("A"), QStringLiteral("C"));
+        else
+            range = span.arg(low, high);
+        QString line = labels.value(i - 1).trimmed() + QStringLiteral(": ") + range;
+        const QString unit = units.value(i - 1).trimmed();
+        if (!unit.isEmpty())
+            line += QLatin1Char(' ') + unit;
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QStringList widestValues(int cmd) {
     const QStringList tokens = cmdRangeTokens(cmd);
     QStringList values;

@@ -73,6 +73,9 @@ ValueArray defaultValues(int cmd);
 // The values, 1 to n, at their longest text within the command's ranges (the longer of each
 // value's two limits); a comment's text is left empty, as it may be cut in view.
 QStringList widestValues(int cmd);
+// What the palette says of a command: its code and name, then each value's label, range and
+// unit, one line each.
+QString commandHint(int cmd);
 // First command, in number order, whose name equals the text; 0 when none does.
 int findCommandByName(const QString& text);
 

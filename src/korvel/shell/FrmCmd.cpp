@@ -5,6 +5,7 @@
 #include "korvel/shell/commandpictures.h"
 #include "shared/inifile.h"
 #include "shared/ui/captions.h"
+#include "shared/ui/windowrules.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -42,11 +43,17 @@ FrmCmd::FrmCmd(std::function<FrmProg*()> activeForm, QWidget* parent)
     buildCommandList();
 }
 
+int FrmCmd::paletteWidth(const QWidget* reference) {
+    const QString title =
+        langFile().GetINIStr(QStringLiteral("FrmCmd"), QStringLiteral("Title001"));
+    return qMax(twipsToPixelsX(3000, reference), WindowRules::titleWidth(title, reference->font()));
+}
+
 void FrmCmd::buildCommandList() {
     setWindowTitle(langFile().GetINIStr(QStringLiteral("FrmCmd"), QStringLiteral("Title001")));
     CaptionChange(this);
 
-    const int w = twipsToPixelsX(3000, this);
+    const int w = paletteWidth(this);
     const int h = twipsToPixelsY(9300, this);
     resize(w, h);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -67,8 +74,11 @@ void FrmCmd::buildCommandList() {
     m_list->setDragDropMode(QAbstractItemView::DragOnly);
     m_list->setDefaultDropAction(Qt::CopyAction);
     m_list->clear();
-    for (int cmd = Cmd::First; cmd <= Cmd::Last; ++cmd)
-        m_list->addItem(new QListWidgetItem(CommandPictures::icon(cmd), cmdName(cmd)));
+    for (int cmd = Cmd::First; cmd <= Cmd::Last; ++cmd) {
+        auto* item = new QListWidgetItem(CommandPictures::icon(cmd), cmdName(cmd));
+        item->setToolTip(commandHint(cmd));
+        m_list->addItem(item);
+    }
     m_list->resize(size());
 }
 

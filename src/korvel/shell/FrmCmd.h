@@ -30,6 +30,8 @@ class FrmCmd : public QWidget {
 public:
     // activeForm gives the active program window, nullptr when there is none.
     explicit FrmCmd(std::function<FrmProg*()> activeForm, QWidget* parent = nullptr);
+    // As designed, or wider where its title with the program's name would be cut.
+    static int paletteWidth(const QWidget* reference);
 
     // Called when the palette is closed by any means (its close box included).
     void setOnClosed(std::function<void()> onClosed) { m_onClosed = std::move(onClosed); }

@@ -31,6 +31,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 const QString kSection = QStringLiteral("MDIFormMain");
@@ -75,6 +76,27 @@ private:
     MDIFormMain* m_main;
     QPointer<FrmProg> m_form;
 };
+// A maximised program window puts its name into the main window's title. The toolkit's
+// "Korvel - [name]" gets the program's name added once more by the window system; "[name] -
+// Korvel" ends with it and is shown as it stands.
+class MaximisedTitleOrder : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QMdiSubWindow") != 0)
+            return QString();
+        if (qstrcmp(sourceText, "%1 - [%2]") == 0)
+            return QStringLiteral("[%2] - %1");
+        if (qstrcmp(sourceText, "- [%1]") == 0)
+            return QStringLiteral("[%1] -");
+        return QString();
+    }
+};
+
 } // namespace
 
 // The program window the operator chose, kept across what takes the focus away from the child
@@ -136,6 +158,7 @@ MDIFormMain::MDIFormMain(QWidget* parent)
       m_dialogs(m_ownDialogs.get()) {
     setObjectName(kSection);
     setWindowTitle(QStringLiteral("MDIForm1"));
+    QCoreApplication::installTranslator(new MaximisedTitleOrder(this));
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setObjectName(QStringLiteral("childArea"));
     setCentralWidget(m_mdiArea);
@@ -350,7 +373,7 @@ void MDIFormMain::ShowMainDialog() {
         // The palette stays on top at the screen's right edge: where the screen leaves room
         // the window keeps clear of its strip, so that its own title bar stays reachable.
         const int frame = 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) + 16;
-        const int strip = twipsToPixelsX(3000, this) + frame;
+        const int strip = FrmCmd::paletteWidth(this) + frame;
         const int room = avail.width() - strip - width() - frame;
         const int left = avail.x() + qMax(0, room / 2);
         const int top = avail.y() + qMax(0, (avail.height() - height() - frame) / 2);

@@ -73,12 +73,7 @@ frmStart::frmStart(const QString& argument, QWidget* parent)
     adjustSize();
     // Wide enough for the title the window manager draws (with the program's name) beside its
     // buttons.
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(
-                               windowTitle() + QStringLiteral(" - ") + programTitle()) +
-                           8 * QFontMetrics(titleFont).height();
-    setFixedSize(qMax(width(), titleWidth), height());
+    setFixedSize(qMax(width(), WindowRules::titleWidth(this)), height());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
         move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);

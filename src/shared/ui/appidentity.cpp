@@ -1,5 +1,7 @@
 #include "shared/ui/appidentity.h"
 
+#include "shared/ui/windowrules.h"
+
 #include <QApplication>
 
 namespace AppIdentity {
@@ -21,6 +23,8 @@ void apply(QApplication& app, Program program) {
     app.setApplicationName(displayName(program));
     app.setApplicationDisplayName(displayName(program));
     app.setWindowIcon(icon(program));
+    // The window system adds this name to every title; no title is cut for it.
+    WindowRules::fitTitles(app);
 }
 
 } // namespace AppIdentity

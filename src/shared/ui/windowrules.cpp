@@ -1,6 +1,8 @@
 #include "shared/ui/windowrules.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,7 +31,53 @@ private:
     QWidget* m_window;
 };
 
+class TitleFitter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::WindowTitleChange)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w == nullptr || !w->isWindow() ||
+            (type == QEvent::WindowTitleChange && !w->isVisible()))
+            return false;
+        const Qt::WindowType kind = w->windowType();
+        if (kind != Qt::Window && kind != Qt::Dialog && kind != Qt::Tool)
+            return false;
+        const int need = titleWidth(w);
+        if (w->width() >= need)
+            return false;
+        if (w->minimumWidth() == w->maximumWidth())
+            w->setFixedWidth(need);
+        else
+            w->resize(need, w->height());
+        return false;
+    }
+};
+
 } // namespace
+
+int titleWidth(const QWidget* window) {
+    return titleWidth(shownTitle(window), window->font());
+}
+
+int titleWidth(const QString& title, const QFont& font) {
+    // What the toolkit shows: the program's name after the title, unless it ends with it.
+    const QString name = QGuiApplication::applicationDisplayName();
+    QString shown = title;
+    if (!name.isEmpty() && !shown.endsWith(name))
+        shown += (shown.isEmpty() ? QString() : QStringLiteral(" \u2014 ")) + name;
+    QFont titleFont = font;
+    titleFont.setBold(true);
+    const QFontMetrics fm(titleFont);
+    // The window manager's icon and its three buttons, and the margins around the title.
+    return fm.horizontalAdvance(shown) + 8 * fm.height();
+}
+
+void fitTitles(QCoreApplication& app) {
+    app.installEventFilter(new TitleFitter(&app));
+}
 
 void refuseMinimise(QWidget* window) {
     new MinimiseRefuser(window);

@@ -3,6 +3,8 @@
 #include "korvel/model/runconfig.h"
 #include "korvel/shell/MDIFormMain.h"
 
+#include "shared/ui/windowrules.h"
+
 #include "scriptedasker.h"
 #include "scripteddialogs.h"
 #include "testenv.h"
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void previousWindowByKeys();
     void openingAnOpenFileShowsItsWindow();
     void cascadeKeepsTheOpeningSize();
+    void maximisedTitleNamesTheProgramOnce();
 
 private:
     FrmProg* program(int steps);
@@ -174,6 +177,20 @@ void TestChildWindows::cascadeKeepsTheOpeningSize() {
     QCOMPARE(subA->pos(), QPoint(0, 0));
     QVERIFY(subB->pos().x() > 0 && subB->pos().x() == subB->pos().y());
     QCOMPARE(m_main->activeForm(), b);
+}
+
+// The window system adds the program's name to a title that does not end with it: the main
+// window's title with a maximised program window ends with it, so it stands there once.
+void TestChildWindows::maximisedTitleNamesTheProgramOnce() {
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvel"));
+    QCOMPARE(m_main->windowTitle(), QStringLiteral("Korvel"));
+    FrmProg* f = program(1);
+    qobject_cast<QMdiSubWindow*>(f->parentWidget())->showMaximized();
+    QTRY_COMPARE(WindowRules::shownTitle(m_main.get()), QStringLiteral("[Program1*] - Korvel"));
+    f->setDirty(false);
+    QTRY_COMPARE(WindowRules::shownTitle(m_main.get()), QStringLiteral("[Program1] - Korvel"));
+    qobject_cast<QMdiSubWindow*>(f->parentWidget())->showNormal();
+    QTRY_COMPARE(m_main->windowTitle(), QStringLiteral("Korvel"));
 }
 
 QTEST_MAIN(TestChildWindows)

@@ -107,7 +107,17 @@ void TestEditing::paletteShownAtRightEdgeOnTop() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(palette->x() + palette->width(), screen.x() + screen.width());
     QCOMPARE(palette->y(), screen.y());
-    QCOMPARE(palette->width(), twipsToPixelsX(3000, palette));
+    // As designed, or wider for its title and the program's name.
+    QCOMPARE(palette->width(),
+             qMax(twipsToPixelsX(3000, palette), WindowRules::titleWidth(palette)));
+    QVERIFY(palette->width() > twipsToPixelsX(3000, palette));
+    // Each entry says its code, its values and their ranges.
+    QCOMPARE(palette->LstCmd()->item(5)->toolTip().split(QLatin1Char('\n')),
+             (QStringList{
+                 QStringLiteral("D:  ") + cmdName(6),
+                 langFile().GetINIStr("Tool", "Mes106").section(',', 0, 0) + ": 10 to 600000 [pps]",
+                 langFile().GetINIStr("Tool", "Mes106").section(',', 1, 1) + ": 10 to 600000 [pps]",
+                 langFile().GetINIStr("Tool", "Mes106").section(',', 2, 2) + ": 1 to 1000 [ms]"}));
     QCOMPARE(palette->LstCmd()->count(), 17);
     QCOMPARE(palette->LstCmd()->size(), palette->size());
     for (int i = 0; i < 17; ++i) {
