@@ -7,11 +7,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
-#include <QWidget>
 
 #include <array>
-#include <cmath>
 
 namespace {
 
@@ -37,21 +34,11 @@ constexpr Look kLooks[Cmd::Count] = {
 };
 
 QPixmap draw(int cmd) {
-    const Look& look = kLooks[cmd - 1];
     QPixmap pm(kSide, kSide);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(look.colour).darker(140), 1));
-    p.setBrush(QColor(look.colour));
-    p.drawRoundedRect(QRectF(0.5, 0.5, kSide - 1, kSide - 1), 5, 5);
-    const QString label = QString::fromLatin1(look.label);
-    QFont f = QGuiApplication::font();
-    f.setBold(true);
-    f.setPixelSize(label.size() > 1 ? 11 : 18);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, kSide, kSide), Qt::AlignCenter, label);
+    CommandPictures::paint(p, QRectF(0, 0, kSide, kSide), cmd);
     return pm;
 }
 
@@ -65,19 +52,31 @@ const std::array<QPixmap, Cmd::Count>& pictures() {
     return all;
 }
 
-const QScreen* screenOf(const QWidget* widget) {
-    if (widget && widget->screen())
-        return widget->screen();
-    return QGuiApplication::primaryScreen();
-}
-
-int toPixels(double twips, double dpi) {
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
-}
-
 } // namespace
 
 namespace CommandPictures {
+
+void paint(QPainter& p, const QRectF& target, int cmd) {
+    if (cmd < Cmd::First || cmd > Cmd::Last)
+        return;
+    // Drawn in the picture's own units, scaled to the target: a printed page gets the same
+    // picture as sharp as its text.
+    const Look& look = kLooks[cmd - 1];
+    p.save();
+    p.translate(target.topLeft());
+    p.scale(target.width() / kSide, target.height() / kSide);
+    p.setPen(QPen(QColor(look.colour).darker(140), 1));
+    p.setBrush(QColor(look.colour));
+    p.drawRoundedRect(QRectF(0.5, 0.5, kSide - 1, kSide - 1), 5, 5);
+    const QString label = QString::fromLatin1(look.label);
+    QFont f = QGuiApplication::font();
+    f.setBold(true);
+    f.setPixelSize(label.size() > 1 ? 11 : 18);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, kSide, kSide), Qt::AlignCenter, label);
+    p.restore();
+}
 
 QSize pictureSize() {
     return QSize(kSide, kSide);
@@ -94,13 +93,3 @@ QIcon icon(int cmd) {
 }
 
 } // namespace CommandPictures
-
-int twipsToPixelsX(double twips, const QWidget* widget) {
-    const QScreen* s = screenOf(widget);
-    return toPixels(twips, s ? s->logicalDotsPerInchX() : 96.0);
-}
-
-int twipsToPixelsY(double twips, const QWidget* widget) {
-    const QScreen* s = screenOf(widget);
-    return toPixels(twips, s ? s->logicalDotsPerInchY() : 96.0);
-}

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QSize>
 
+class QPainter;
+class QRectF;
 class QWidget;
 
 // The palette's image list: one picture per command, drawn at run time from the command's code
@@ -13,6 +15,8 @@ QSize pictureSize();
 // Picture of command 1 to 17; a null pixmap for 0 (no picture).
 QPixmap picture(int cmd);
 QIcon icon(int cmd);
+// Draws the picture of a command into a rectangle of any size (nothing for 0), for print.
+void paint(QPainter& p, const QRectF& target, int cmd);
 } // namespace CommandPictures
 
 // Twips (1440 to the inch) to pixels at the logical resolution of the widget's screen (or the
