@@ -1,16 +1,21 @@
 #include "korvel/cli/controllercli.h"
 #include "korvel/cli/options.h"
 #include "korvel/model/commandtable.h"
+#include "korvel/model/jumpcheck.h"
 #include "korvel/model/programdoc.h"
 #include "korvel/model/programfile.h"
 #include "korvel/model/runconfig.h"
+#include "korvel/print/programprint.h"
 #include "korvel/shell/messages.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/numbers.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -22,20 +27,25 @@ constexpr int ExitUsage = 2;
 
 const char* const kHelp =
     "Usage: korvel-cli COMMAND [OPTIONS] FILE\n"
+    "       korvel-cli pdf [OPTIONS] FILE OUTPUT.pdf\n"
     "\n"
-    "Checks motion program files and shows what a download sends, reading the file exactly\n"
-    "as Korvel's File Open does.\n"
+    "Checks motion program files, shows what a download sends and prints them, reading the\n"
+    "file exactly as Korvel's File Open does.\n"
     "\n"
     "Commands:\n"
     "  check   Read FILE as a program of the given controller type and print the number\n"
-    "          of steps read.\n"
+    "          of steps read, then one line for every Jump, Conditional jump or Loop whose\n"
+    "          target lies after the last step in use (the warning Korvel gives before a\n"
+    "          download). Such lines do not change the exit status.\n"
     "  steps   Read FILE the same way and print the text sent to the controller for every\n"
     "          step, one line per step.\n"
+    "  pdf     Read FILE the same way and write it to OUTPUT.pdf as Korvel's File > Export\n"
+    "          PDF does. Needs no display.\n"
     "  help    Show this text.\n"
     "\n"
     "Options (after the command, in any order):\n"
     "  --type N   Controller type 1, 2 or 3 (number of axes; 100 steps for type 1, 200\n"
-    "             otherwise). Required.\n"
+    "             otherwise). Required, except for pdf, which takes the file's own.\n"
     "  --lang L   Language of the messages, read like Korvel's argument: 1 selects\n"
     "             language 1, anything else language 0 (the default).\n"
     "  --help     Show this text.\n"
@@ -45,7 +55,8 @@ const char* const kHelp =
     "  18  a step line is not valid (message 18; the line and piece are printed)\n"
     "  20  the header is not valid or its axis count differs from the controller type\n"
     "      (message 20)\n"
-    "   2  wrong arguments, or the file is missing or cannot be read\n";
+    "   2  wrong arguments, the file is missing or cannot be read, or OUTPUT.pdf cannot be\n"
+    "      written\n";
 
 void out(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -67,6 +78,7 @@ struct Options {
     int type = 0;
     QString lang;
     QString file;
+    QString output; // pdf: the PDF file to write
     bool help = false;
 };
 
@@ -81,7 +93,8 @@ QString parseArguments(const QStringList& args, Options& o) {
         o.help = true;
         return QString();
     }
-    if (o.command != QLatin1String("check") && o.command != QLatin1String("steps"))
+    const bool pdf = o.command == QLatin1String("pdf");
+    if (o.command != QLatin1String("check") && o.command != QLatin1String("steps") && !pdf)
         return QStringLiteral("unknown command '%1'").arg(o.command);
     bool typeGiven = false;
     bool onlyFiles = false;
@@ -116,23 +129,50 @@ QString parseArguments(const QStringList& args, Options& o) {
             }
             continue;
         }
-        if (!o.file.isEmpty())
-            return QStringLiteral("more than one file given");
-        o.file = a;
+        if (o.file.isEmpty()) {
+            o.file = a;
+        } else if (pdf && o.output.isEmpty()) {
+            o.output = a;
+        } else {
+            return pdf ? QStringLiteral("more than a file and its PDF given")
+                       : QStringLiteral("more than one file given");
+        }
     }
     if (o.help)
         return QString();
-    if (!typeGiven)
+    if (!typeGiven && !pdf)
         return QStringLiteral("--type is required");
     if (o.file.isEmpty())
         return QStringLiteral("no file given");
+    if (pdf && o.output.isEmpty())
+        return QStringLiteral("no PDF file given");
     return QString();
+}
+
+// The axis count in the header of a program file, 0 when it has none.
+int headerAxes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QStringList lines = programFileLines(f.readLine());
+    const ProgramHeader header = parseProgramHeader(lines.value(0));
+    return header.valid ? header.axes : 0;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    // Only pdf paints: its fonts and pictures need the GUI application, but never a display,
+    // so that it runs the same on a server and beside a desktop.
+    const bool paints = argc > 1 && qstrcmp(argv[1], "pdf") == 0;
+    if (paints && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application;
+    if (paints)
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    const QCoreApplication& app = *application;
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && ControllerCli::isCommand(args.front()))
         return ControllerCli::run(args);
@@ -149,11 +189,12 @@ int main(int argc, char* argv[]) {
     RunConfig::setCommandLineArgument(o.lang);
     RunConfig::setLanguageNo(languageNo);
     langFile().setINIFile(AppPaths::appFilePath(QStringLiteral("LANG%1.DAT").arg(languageNo)));
-    RunConfig::setControllerType(o.type);
+    const QFileInfo info(o.file);
+    // Without --type the file's own axis count: a header that has none fails the reading below.
+    RunConfig::setControllerType(o.type > 0 ? o.type : qMax(1, headerAxes(o.file)));
     buildCommandTable();
     buildParameterLimits();
 
-    const QFileInfo info(o.file);
     if (!info.exists()) {
         err(QStringLiteral("korvel-cli: %1: no such file\n").arg(o.file));
         return ExitUsage;
@@ -187,6 +228,20 @@ int main(int argc, char* argv[]) {
     doc->setStep(r.steps);
     if (o.command == QLatin1String("check")) {
         out(QStringLiteral("%1\n").arg(r.steps));
+        const QStringList findings =
+            JumpCheck::findingTexts(JumpCheck::targetsBeyondLastStep(*doc), r.steps);
+        for (const QString& line : findings)
+            out(line + QLatin1Char('\n'));
+        return 0;
+    }
+    if (o.command == QLatin1String("pdf")) {
+        // The heading names the file as the operator would find it.
+        doc->setFileName(QDir::toNativeSeparators(info.absoluteFilePath()));
+        QString reason;
+        if (!ProgramPrint(*doc).writePdf(o.output, &reason)) {
+            err(QStringLiteral("korvel-cli: %1: %2\n").arg(o.output, reason));
+            return ExitUsage;
+        }
         return 0;
     }
     for (int s = 1; s <= r.steps; ++s)

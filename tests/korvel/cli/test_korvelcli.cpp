@@ -1,12 +1,20 @@
+#include "korvel/model/commandtable.h"
+#include "korvel/model/programdoc.h"
+#include "korvel/model/programfile.h"
+#include "korvel/model/runconfig.h"
 #include "korvel/shell/messages.h"
+#include "pdftext.h"
 #include "shared/inifile.h"
 #include "testenv.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -16,8 +24,10 @@ struct Run {
     QString err;
 };
 
-Run runCli(const QStringList& args) {
+Run runCli(const QStringList& args,
+           const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QDir(builtAppDir()).filePath(QStringLiteral("korvel-cli")), args);
     Run r;
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
@@ -45,6 +55,11 @@ private Q_SLOTS:
     void usageErrors_data();
     void usageErrors();
     void help();
+    void pdf_data();
+    void pdf();
+    void pdfFailures_data();
+    void pdfFailures();
+    void noWindowLibraries();
 
 private:
     QString file(const QString& name, const QByteArray& bytes);
@@ -81,6 +96,15 @@ void TestKorvelCli::commands_data() {
     QTest::newRow("check counts steps")
         << QStringList{"check", "--type", "2"} << example << 0 << "4\n"
         << 0 << "";
+    // Jump targets after the last step in use are listed, one line each, and do not fail.
+    QTest::newRow("check lists jump targets after the last step")
+        << QStringList{"check", "--type", "2", "--lang", "1"}
+        << QByteArray("AXIS=2\r\nU01:5,U01:5\r\nU03:1:3,U03:1:3\r\nU02:A:1:0002,U02:A:1:0002\r\n"
+                      "AGO:5,U01:4\r\n")
+        << 0
+        << "4\nStep 000: Jump to step 005, after the last step in use (003)\n"
+           "Step 003: Jump to step 004, after the last step in use (003)\n"
+        << 1 << "";
     QTest::newRow("steps prints step texts")
         << QStringList{"steps", "--type", "2"} << example << 0
         << "AGO:A1000|AGO:B2000\nD:A10,600000,100|U00:\n#:first corner\nP:11A-00000500|U00:\n"
@@ -166,6 +190,9 @@ void TestKorvelCli::usageErrors_data() {
     QTest::newRow("two files") << QStringList{"steps", "--type", "1", "@FILE", "@FILE"};
     QTest::newRow("missing file") << QStringList{"check", "--type", "1", "@DIR/none.txt"};
     QTest::newRow("folder instead of file") << QStringList{"check", "--type", "1", "@DIR"};
+    QTest::newRow("pdf without its output") << QStringList{"pdf", "@FILE"};
+    QTest::newRow("pdf with a third file") << QStringList{"pdf", "@FILE", "@DIR/a.pdf", "@FILE"};
+    QTest::newRow("pdf of a missing file") << QStringList{"pdf", "@DIR/none.txt", "@DIR/a.pdf"};
 }
 
 void TestKorvelCli::usageErrors() {
@@ -185,9 +212,161 @@ void TestKorvelCli::help() {
     for (const QStringList& args : {QStringList{"--help"}, QStringList{"check", "--help"}}) {
         const Run r = runCli(args);
         QCOMPARE(r.exitCode, 0);
-        for (const char* word : {"check", "steps", "--type", "--lang", "18", "20"})
+        for (const char* word : {"check", "steps", "pdf", "--type", "--lang", "18", "20"})
             QVERIFY2(r.out.contains(QLatin1String(word)), word);
     }
+}
+
+namespace {
+
+// Without a display and without a platform chosen: as on a server.
+QProcessEnvironment withoutDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    return env;
+}
+
+// The program as korvel-cli reads it, in the language of the run.
+std::unique_ptr<ProgramDoc> readBack(const QByteArray& bytes, int language) {
+    ScratchAppDir app;
+    app.useLanguage(language);
+    RunConfig::setLanguageNo(language);
+    buildCommandTable();
+    buildParameterLimits();
+    const int axes = parseProgramHeader(programFileLines(bytes).value(0)).axes;
+    RunConfig::setControllerType(axes);
+    std::unique_ptr<ProgramDoc> doc;
+    const ProgramLoad r = loadProgramText(bytes, axes, RunConfig::maxSteps(), [&](int a) {
+        doc = std::make_unique<ProgramDoc>(RunConfig::maxSteps());
+        doc->setAxis(a);
+        return doc.get();
+    });
+    if (r.status != ProgramLoad::Ok)
+        return nullptr;
+    doc->setStep(r.steps);
+    return doc;
+}
+
+QString languageText(int language, const char* section, const QString& key) {
+    clsIniFile ini;
+    ini.setINIFile(QDir(builtAppDir()).filePath(QStringLiteral("LANG%1.DAT").arg(language)));
+    return ini.GetINIStr(QLatin1String(section), key);
+}
+
+} // namespace
+
+void TestKorvelCli::pdf_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("pages");
+
+    // Every command, with values at their longest.
+    const QByteArray every = "AXIS=3\r\n"
+                             "AGO:-99999999,AGO:99999999,U00:\r\n"
+                             "BGO:1,BGO:-2,U00:\r\n"
+                             "MGO:-25,H:,R:12345\r\n"
+                             "P:11:-500,P:53:1021,S:15\r\n"
+                             "D:10:600000:1000,C:0:1:2:0,U00:\r\n"
+                             "U01:5,U01:5,U01:5\r\n"
+                             "U02:A:1:5,U02:A:1:5,U02:A:1:5\r\n"
+                             "U03:3:8388607,U03:3:8388607,U03:3:8388607\r\n"
+                             "U04:,U04:,U04:\r\n"
+                             "#:first corner: slow,#:first corner: slow,#:first corner: slow\r\n"
+                             "W:65535,U99:,P:90:5\r\n";
+    QTest::newRow("three axes, English") << 1 << every << 1;
+    QTest::newRow("three axes, Japanese") << 0 << every << 1;
+    QByteArray full = "AXIS=1\r\n";
+    for (int i = 0; i < 100; ++i)
+        full += (i % 2 ? "W:" : "AGO:") + QByteArray::number(i * 7) + "\r\n";
+    QTest::newRow("one axis, 100 steps on several pages") << 1 << full << 0; // 0: more than 1
+}
+
+// The PDF holds every step's command names and values, under a heading with the file, the
+// controller type and the date, and numbered pages; no display is needed.
+void TestKorvelCli::pdf() {
+    QFETCH(int, language);
+    QFETCH(QByteArray, content);
+    QFETCH(int, pages);
+    const QString program = file(QStringLiteral("print me.txt"), content);
+    const QString pdf = m_dir.filePath(QStringLiteral("out.pdf"));
+    QFile::remove(pdf);
+    const Run r = runCli(
+        {QStringLiteral("pdf"), QStringLiteral("--lang"), QString::number(language), program, pdf},
+        withoutDisplay());
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QString());
+    QString why;
+    const QString text = PdfText::read(pdf, &why);
+    QVERIFY2(!text.isEmpty(), qPrintable(why));
+
+    const auto doc = readBack(content, language);
+    QVERIFY(doc);
+    const QStringList missing = PdfText::missingFrom(text, *doc);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n')) + "\n" + text));
+
+    const QString squeezed = PdfText::squeezed(text);
+    QVERIFY2(squeezed.contains(PdfText::squeezed(QFileInfo(program).absoluteFilePath())),
+             qPrintable(text));
+    const QString type =
+        languageText(language, "frmStart",
+                     QStringLiteral("Caption%1").arg(2 + doc->getAxis(), 3, 10, QLatin1Char('0')));
+    QVERIFY(!type.isEmpty());
+    QVERIFY2(squeezed.contains(PdfText::squeezed(type)), qPrintable(text));
+    QVERIFY(squeezed.contains(QDate::currentDate().toString(Qt::ISODate)));
+    // Numbered "n of N" on every page.
+    const QString page = languageText(language, "Print", QStringLiteral("Mes001"));
+    int total = 0;
+    for (int n = 1; n <= 50 && total == 0; ++n) {
+        if (squeezed.contains(PdfText::squeezed(page.arg(1).arg(n))))
+            total = n;
+    }
+    if (pages > 0)
+        QCOMPARE(total, pages);
+    else
+        QVERIFY2(total > 1, qPrintable(text));
+    for (int n = 1; n <= total; ++n)
+        QVERIFY(squeezed.contains(PdfText::squeezed(page.arg(n).arg(total))));
+}
+
+void TestKorvelCli::pdfFailures_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // expected in the error output
+
+    QTest::newRow("header invalid") << QByteArray("AXIS=4\r\nH:\r\n") << "out.pdf" << 20 << "";
+    QTest::newRow("step line invalid")
+        << QByteArray("AXIS=1\r\nH:\r\nAGO:\r\n") << "out.pdf" << 18 << "line 3";
+    QTest::newRow("output folder missing")
+        << QByteArray("AXIS=1\r\nH:\r\n") << "none/out.pdf" << 2 << "none/out.pdf";
+}
+
+void TestKorvelCli::pdfFailures() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, output);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    const QString program = file(QStringLiteral("p.txt"), content);
+    const QString pdf = m_dir.filePath(output);
+    QFile::remove(pdf);
+    const Run r = runCli({QStringLiteral("pdf"), program, pdf}, withoutDisplay());
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+// korvel-cli runs where no window library is installed: it draws with the GUI library alone.
+void TestKorvelCli::noWindowLibraries() {
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QDir(builtAppDir()).filePath(QStringLiteral("korvel-cli"))});
+    QVERIFY(ldd.waitForFinished(30000));
+    const QString libs = QString::fromUtf8(ldd.readAllStandardOutput());
+    QVERIFY2(libs.contains(QLatin1String("libQt6Gui")), qPrintable(libs));
+    QVERIFY2(!libs.contains(QLatin1String("libQt6Widgets")), qPrintable(libs));
+    QVERIFY2(!libs.contains(QLatin1String("libQt6PrintSupport")), qPrintable(libs));
 }
 
 QTEST_GUILESS_MAIN(TestKorvelCli)
