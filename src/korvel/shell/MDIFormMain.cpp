@@ -3,13 +3,18 @@
 #include "korvel/controller/commcommands.h"
 #include "korvel/model/FrmProg.h"
 #include "korvel/model/commandtable.h"
+#include "korvel/model/jumpcheck.h"
 #include "korvel/model/programfile.h"
+#include "korvel/model/programfind.h"
 #include "korvel/model/runconfig.h"
+#include "korvel/print/programprint.h"
 #include "korvel/shell/FrmCmd.h"
 #include "korvel/shell/commandpictures.h"
+#include "korvel/shell/dlgFind.h"
 #include "korvel/shell/filedialogs.h"
 #include "korvel/shell/linkmessenger.h"
 #include "korvel/shell/messages.h"
+#include "korvel/shell/printdialogs.h"
 #include "shared/comsettings.h"
 #include "shared/inifile.h"
 #include "shared/lingeringport.h"
@@ -22,11 +27,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -155,7 +163,8 @@ private:
 
 MDIFormMain::MDIFormMain(QWidget* parent)
     : QMainWindow(parent), m_ownDialogs(std::make_unique<QtProgramFileDialogs>(this)),
-      m_dialogs(m_ownDialogs.get()) {
+      m_dialogs(m_ownDialogs.get()), m_ownPrint(std::make_unique<QtPrintDialogs>(this)),
+      m_print(m_ownPrint.get()) {
     setObjectName(kSection);
     setWindowTitle(QStringLiteral("MDIForm1"));
     QCoreApplication::installTranslator(new MaximisedTitleOrder(this));
@@ -180,6 +189,7 @@ MDIFormMain::MDIFormMain(QWidget* parent)
 
     buildFileMenu();
     buildEditMenu();
+    addFindEntries();
     buildViewMenu();
     buildWindowMenu();
     buildCommMenu();
@@ -206,6 +216,14 @@ void MDIFormMain::buildFileMenu() {
                  QKeySequence(Qt::CTRL | Qt::Key_S), &MDIFormMain::mnuFileSave_Click);
     m_menus.fileSaveAs = addEntry(file, "mnuFileSaveAs", "Cap018", "名前を付けて保存(&A)...",
                                   QKeySequence(), &MDIFormMain::mnuFileSaveAs_Click);
+    file->addSeparator()->setObjectName(QStringLiteral("mnuLinePrint"));
+    m_menus.filePrint =
+        addEntry(file, "mnuFilePrint", "Cap030", "印刷(&R)...", QKeySequence(Qt::CTRL | Qt::Key_P),
+                 &MDIFormMain::mnuFilePrint_Click);
+    m_menus.filePreview = addEntry(file, "mnuFilePreview", "Cap031", "印刷プレビュー(&V)...",
+                                   QKeySequence(), &MDIFormMain::mnuFilePreview_Click);
+    m_menus.filePdf = addEntry(file, "mnuFilePdf", "Cap032", "PDF出力(&E)...", QKeySequence(),
+                               &MDIFormMain::mnuFilePdf_Click);
     file->addSeparator()->setObjectName(QStringLiteral("mnuLine2"));
     m_menus.filePara = addEntry(file, "mnuFilePara", "Cap016", "ﾊﾟﾗﾒｰﾀ設定...", QKeySequence(),
                                 &MDIFormMain::mnuFilePara_Click);
@@ -237,6 +255,15 @@ void MDIFormMain::buildEditMenu() {
     // command palette included.
     for (QAction* a : {m_menus.undo, m_menus.redo})
         a->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+void MDIFormMain::addFindEntries() {
+    QMenu* edit = m_menus.edit;
+    edit->addSeparator()->setObjectName(QStringLiteral("mnuLineFind"));
+    m_menus.find = addEntry(edit, "mnuFind", "Cap033", "検索(&F)...",
+                            QKeySequence(Qt::CTRL | Qt::Key_F), &MDIFormMain::mnuFind_Click);
+    m_menus.findNext = addEntry(edit, "mnuFindNext", "Cap034", "次を検索(&N)",
+                                QKeySequence(Qt::Key_F3), &MDIFormMain::mnuFindNext_Click);
 }
 
 void MDIFormMain::buildViewMenu() {
@@ -308,6 +335,10 @@ SerialLink& MDIFormMain::link() const {
 
 FrmCmd* MDIFormMain::commandPalette() const {
     return m_cmd.data();
+}
+
+void MDIFormMain::setPrintDialogs(PrintDialogs* dialogs) {
+    m_print = dialogs ? dialogs : m_ownPrint.get();
 }
 
 void MDIFormMain::setFileDialogs(ProgramFileDialogs* dialogs) {
@@ -483,6 +514,10 @@ void MDIFormMain::updateMenus() {
     m_menus.insert->setEnabled(steps);
     m_menus.undo->setEnabled(undo);
     m_menus.redo->setEnabled(redo);
+    // Find, print and export look at the used steps: without one there is nothing to show.
+    for (QAction* a :
+         {m_menus.find, m_menus.findNext, m_menus.filePrint, m_menus.filePreview, m_menus.filePdf})
+        a->setEnabled(steps);
     m_menus.disp->menuAction()->setEnabled(open);
     m_menus.dispCmd->setChecked(m_cmd != nullptr);
     m_menus.window->menuAction()->setEnabled(open);
@@ -625,6 +660,133 @@ void MDIFormMain::mnuRedo_Click() {
         form->redo();
 }
 
+void MDIFormMain::mnuFind_Click() {
+    if (!usable(m_menus.edit, m_menus.find))
+        return;
+    FrmProg* form = activeForm();
+    if (form == nullptr)
+        return;
+    {
+        const ActiveKeeper keep(this);
+        dlgFind dialog(this);
+        if (!dialog.ShowDialog(m_findText))
+            return;
+        m_findText = dialog.getFindText();
+    }
+    findIn(form, true);
+}
+
+void MDIFormMain::mnuFindNext_Click() {
+    if (!usable(m_menus.edit, m_menus.findNext))
+        return;
+    if (m_findText.isEmpty()) {
+        mnuFind_Click();
+        return;
+    }
+    if (FrmProg* form = activeForm())
+        findIn(form, false);
+}
+
+void MDIFormMain::findIn(FrmProg* form, bool includeCurrent) {
+    const ProgramFind::Hit hit = ProgramFind::find(form->doc(), m_findText, form->currentRow(),
+                                                   form->getSelectedAxis(), includeCurrent);
+    if (!hit.found()) {
+        MessageRequest r;
+        r.title = programTitle();
+        r.text = langFile()
+                     .GetINIStr(QStringLiteral("dlgFind"), QStringLiteral("Mes001"))
+                     .arg(m_findText);
+        r.icon = MsgIcon::Information;
+        presentMessage(r);
+        return;
+    }
+    form->setCurrentCell(hit.step, ProgramDoc::axisColumn(hit.axis));
+    form->selectAxisCells();
+    // The whole cell in view: its text column, then its picture column.
+    ProgGrid* grid = form->grdProg();
+    grid->scrollTo(grid->model()->index(hit.step - 1, 3 * (hit.axis - 1) + 1));
+    grid->scrollTo(grid->currentIndex());
+    grid->setFocus(Qt::OtherFocusReason);
+}
+
+void MDIFormMain::preparePrinter(QPrinter& printer, const FrmProg* form) const {
+    printer.setDocName(form->getFileName(false));
+    printer.setPageMargins(QMarginsF(ProgramPrint::kMarginMm, ProgramPrint::kMarginMm,
+                                     ProgramPrint::kMarginMm, ProgramPrint::kMarginMm),
+                           QPageLayout::Millimeter);
+}
+
+void MDIFormMain::mnuFilePrint_Click() {
+    if (!usable(m_menus.file, m_menus.filePrint))
+        return;
+    const FrmProg* form = activeForm();
+    if (form == nullptr)
+        return;
+    const ActiveKeeper keep(this);
+    QPrinter printer(QPrinter::HighResolution);
+    preparePrinter(printer, form);
+    if (!m_print->choosePrinter(printer))
+        return;
+    if (ProgramPrint(form->doc()).print(&printer) == 0) {
+        MessageRequest r;
+        r.title = programTitle();
+        r.text = langFile().GetINIStr(QStringLiteral("Print"), QStringLiteral("Mes003"));
+        r.icon = MsgIcon::Exclamation;
+        presentMessage(r);
+    }
+}
+
+void MDIFormMain::mnuFilePreview_Click() {
+    if (!usable(m_menus.file, m_menus.filePreview))
+        return;
+    const FrmProg* form = activeForm();
+    if (form == nullptr)
+        return;
+    const ActiveKeeper keep(this);
+    QPrinter printer(QPrinter::HighResolution);
+    preparePrinter(printer, form);
+    const ProgramPrint print(form->doc());
+    m_print->preview(printer, [&print](QPrinter* p) { print.print(p); });
+}
+
+void MDIFormMain::mnuFilePdf_Click() {
+    if (!usable(m_menus.file, m_menus.filePdf))
+        return;
+    const FrmProg* form = activeForm();
+    if (form == nullptr)
+        return;
+    const ActiveKeeper keep(this);
+    // Beside the program's file, under its name, as Save As offers it.
+    const QString name = form->getFileName(true);
+    const qsizetype sep = name.lastIndexOf(QDir::separator());
+    const QString dir = sep < 0 ? QString() : name.left(sep);
+    QString file = sep < 0 ? name : name.mid(sep + 1);
+    if (file.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        file.chop(4);
+    const QString filter = langFile().GetINIStr(QStringLiteral("Print"), QStringLiteral("Mes004")) +
+                           QStringLiteral("|*.pdf");
+    const QString path = m_dialogs->getSaveFileName(filter, dir, file + QStringLiteral(".pdf"));
+    if (path.isEmpty())
+        return;
+    QString reason;
+    if (!ProgramPrint(form->doc()).writePdf(QDir::toNativeSeparators(path), &reason)) {
+        MessageRequest r;
+        r.title = programTitle();
+        r.text = langFile()
+                     .GetINIStr(QStringLiteral("Print"), QStringLiteral("Mes002"))
+                     .arg(QDir::toNativeSeparators(path), reason);
+        r.icon = MsgIcon::Critical;
+        presentMessage(r);
+    }
+}
+
+bool MDIFormMain::confirmJumpTargets(const FrmProg* form) const {
+    const QList<JumpCheck::Finding> findings = JumpCheck::targetsBeyondLastStep(form->doc());
+    if (findings.isEmpty())
+        return true;
+    return presentMessage(JumpCheck::downloadWarning(findings, form->getStep())) == MsgResult::Yes;
+}
+
 void MDIFormMain::mnuComm_Open() {
     updateMenus();
 }
@@ -729,8 +891,11 @@ void MDIFormMain::mnuComTx_Click() {
     if (!usable(m_menus.comm, m_menus.comTx))
         return;
     const ActiveKeeper keep(this);
+    FrmProg* form = activeForm();
+    if (form != nullptr && !confirmJumpTargets(form))
+        return;
     setMenuDispCmd(false);
-    m_comm->download(activeForm());
+    m_comm->download(form);
 }
 
 void MDIFormMain::mnuComUL_Click() {

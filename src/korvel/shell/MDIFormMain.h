@@ -12,7 +12,9 @@ class CommCommands;
 class FrmCmd;
 class FrmProg;
 class LinkMessenger;
+class PrintDialogs;
 class ProgramFileDialogs;
+class QPrinter;
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
@@ -48,6 +50,10 @@ public:
     // The file dialog service (dlgCommon); tests put a scripted one in place.
     void setFileDialogs(ProgramFileDialogs* dialogs);
     ProgramFileDialogs* fileDialogs() const { return m_dialogs; }
+    // The print dialog and the print preview; tests put scripted ones in place.
+    void setPrintDialogs(PrintDialogs* dialogs);
+    // The text Find and Find next look for (empty until the first Find).
+    QString findText() const { return m_findText; }
 
     int docCounter() const { return m_docCounter; }
     // The serial port control, the link timers, the settings and the link.
@@ -71,6 +77,9 @@ public:
     void mnuFileSaveAs_Click();
     void mnuFilePara_Click();
     void mnuFileEnd_Click();
+    void mnuFilePrint_Click();
+    void mnuFilePreview_Click();
+    void mnuFilePdf_Click();
     void mnuCut_Click();
     void mnuInsert_Click();
     void mnuDispCmd_Click();
@@ -86,6 +95,8 @@ public:
     void mnuWinPrev_Click();
     void mnuUndo_Click();
     void mnuRedo_Click();
+    void mnuFind_Click();
+    void mnuFindNext_Click();
     // A recent program chosen in the File menu.
     void openRecent(const QString& path);
     RecentFiles& recentFiles() { return m_recent; }
@@ -110,12 +121,17 @@ private:
         QAction* fileClose = nullptr;
         QAction* fileSave = nullptr;
         QAction* fileSaveAs = nullptr;
+        QAction* filePrint = nullptr;
+        QAction* filePreview = nullptr;
+        QAction* filePdf = nullptr;
         QAction* filePara = nullptr;
         QAction* fileEnd = nullptr;
         QAction* cut = nullptr;
         QAction* insert = nullptr;
         QAction* undo = nullptr;
         QAction* redo = nullptr;
+        QAction* find = nullptr;
+        QAction* findNext = nullptr;
         QAction* dispCmd = nullptr;
         QAction* winCascade = nullptr;
         QAction* winTile = nullptr;
@@ -133,12 +149,20 @@ private:
     void buildViewMenu();
     void buildWindowMenu();
     void buildCommMenu();
+    void addFindEntries();
     void updateMenus();
     void applyStatusTips();
     QAction* addEntry(QMenu* menu, const char* name, const char* key, const char* design,
                       const QKeySequence& shortcut, void (MDIFormMain::*handler)());
     QMenu* addMenu(const char* name, const char* key, const char* design);
     bool configuredPortUsable() const;
+    // Finds the find text in the program window from its current cell on and shows the cell.
+    void findIn(FrmProg* form, bool includeCurrent);
+    // A printer set up for a program window's program.
+    void preparePrinter(QPrinter& printer, const FrmProg* form) const;
+    // Before a download: true when the program's jump targets are all within its steps, or the
+    // operator chose to go on all the same.
+    bool confirmJumpTargets(const FrmProg* form) const;
     QPoint nextCascadePosition(const QMdiSubWindow* fresh) const;
     static bool usable(const QMenu* menu);
     static bool usable(const QMenu* menu, const QAction* entry);
@@ -152,6 +176,9 @@ private:
     int m_docCounter = 1;
     std::unique_ptr<ProgramFileDialogs> m_ownDialogs;
     ProgramFileDialogs* m_dialogs;
+    std::unique_ptr<PrintDialogs> m_ownPrint;
+    PrintDialogs* m_print;
+    QString m_findText;
     QPointer<FrmCmd> m_cmd;
     std::unique_ptr<SerialSession> m_session;
     std::unique_ptr<SerialSettings> m_com;

@@ -41,7 +41,8 @@ QList<Keys> inventory() {
     const QString title = QStringLiteral("Title001");
     return {
         {"frmStart", range("Caption", 0, 5) + QStringList{QStringLiteral("Mes001")}},
-        {"MDIFormMain", QStringList{title} + range("Cap", 1, 25)},
+        {"MDIFormMain",
+         QStringList{title} + range("Cap", 1, 26) + range("Cap", 30, 34) + range("Tip", 30, 34)},
         {"FrmCmd", {title}},
         {"dlgData", QStringList{title} + range("Cap", 1, 3) + range("Mes", 1, 6)},
         {"FrmProg", range("Mes", 1, 6)},
@@ -59,6 +60,9 @@ QList<Keys> inventory() {
         {"frmWait", QStringList{title, QStringLiteral("Title002"), QStringLiteral("Title003")} +
                         range("Cap", 1, 4) + range("Mes", 1, 4)},
         {"frmFind", QStringList{title} + range("Cap", 1, 3) + range("Mes", 1, 1)},
+        {"dlgFind", QStringList{title} + range("Cap", 1, 3) + range("Mes", 1, 1)},
+        {"JumpCheck", range("Mes", 1, 4)},
+        {"Print", range("Mes", 1, 4)},
     };
 }
 
@@ -125,8 +129,8 @@ void TestLanguageFiles::menusCarryAccessKeys_data() {
     QTest::addColumn<QStringList>("keys"); // the entries of one menu (or of the menu bar)
     const QList<QPair<const char*, const char*>> menus = {
         {"MDIFormMain", "Cap011 Cap010 Cap008 Cap020 Cap002"},
-        {"MDIFormMain", "Cap014 Cap015 Cap012 Cap017 Cap018 Cap016 Cap013"},
-        {"MDIFormMain", "Cap007 Cap019 Cap024 Cap025"},
+        {"MDIFormMain", "Cap014 Cap015 Cap012 Cap017 Cap018 Cap030 Cap031 Cap032 Cap016 Cap013"},
+        {"MDIFormMain", "Cap007 Cap019 Cap024 Cap025 Cap033 Cap034"},
         {"MDIFormMain", "Cap021 Cap022 Cap023"},
         {"MDIFormMain", "Cap009"},
         {"MDIFormMain", "Cap004 Cap005 Cap006 Cap001 Cap003"},
@@ -202,9 +206,11 @@ void TestLanguageFiles::placeholdersPresent_data() {
     };
     const QList<Text> texts = {
         {"frmBaxwin", "Mes007", 1},   {"frmBaxwin", "Mes008", 1},   {"frmBaxwin", "Mes009", 1},
-        {"frmFind", "Mes001", 1},     {"dlgDown", "Mes004", 1},     {"dlgComSetup", "Mes001", 1},
-        {"dlgComSetup", "Mes002", 3}, {"dlgComSetup", "Mes003", 3}, {"dlgComSetup", "Mes004", 3},
-        {"dlgComSetup", "Mes005", 1}, {"dlgComSetup", "Mes006", 3}, {"dlgComSetup", "Mes007", 1}};
+        {"frmFind", "Mes001", 1},     {"dlgFind", "Mes001", 1},     {"JumpCheck", "Mes001", 4},
+        {"JumpCheck", "Mes004", 1},   {"Print", "Mes001", 2},       {"Print", "Mes002", 2},
+        {"dlgDown", "Mes004", 1},     {"dlgComSetup", "Mes001", 1}, {"dlgComSetup", "Mes002", 3},
+        {"dlgComSetup", "Mes003", 3}, {"dlgComSetup", "Mes004", 3}, {"dlgComSetup", "Mes005", 1},
+        {"dlgComSetup", "Mes006", 3}, {"dlgComSetup", "Mes007", 1}};
     for (int language : {0, 1}) {
         for (const Text& t : texts)
             QTest::addRow("LANG%d %s %s", language, t.section, t.key)
