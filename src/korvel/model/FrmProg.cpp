@@ -14,17 +14,23 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 const QString kSection = QStringLiteral("FrmProg");
@@ -208,13 +214,18 @@ FrmProg::FrmProg(QWidget* parent) : QWidget(parent), m_doc(RunConfig::maxSteps()
     connect(m_undo, &QUndoStack::canRedoChanged, this, &FrmProg::undoStateChanged);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &FrmProg::gridDoubleClicked);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!m_selecting && !m_batch)
+        if (!m_selecting && !m_batch) {
+            clearStepBlock();
             selectAxisCells();
+        }
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_selecting && !m_batch)
+        if (!m_selecting && !m_batch) {
+            clearStepBlock();
             selectAxisCells();
+        }
     });
+
 }
 
 FrmProg::~FrmProg() {
@@ -425,11 +436,228 @@ void FrmProg::recordChange(const std::function<void()>& change) {
 }
 
 void FrmProg::insertStep() {
-    recordChange([this] { m_doc.insertStep(); });
+    const StepBlock block = selectedSteps();
+    if (block.isEmpty()) {
+        recordChange([this] { m_doc.insertStep(); });
+        return;
+    }
+    clearStepBlock();
+    recordChange([&] { m_doc.insertSteps(block.first, block.count); });
+    selectAxisCells();
 }
 
 void FrmProg::deleteStep() {
-    recordChange([this] { m_doc.deleteStep(); });
+    const StepBlock block = selectedSteps();
+    if (block.isEmpty()) {
+        recordChange([this] { m_doc.deleteStep(); });
+        return;
+    }
+    clearStepBlock();
+    recordChange([&] { m_doc.deleteSteps(block.first, block.count); });
+    selectAxisCells();
+}
+
+FrmProg::StepBlock FrmProg::selectedSteps() const {
+    if (m_blockAnchor < 1)
+        return {};
+    return {qMin(m_blockAnchor, m_blockEnd), qAbs(m_blockEnd - m_blockAnchor) + 1};
+}
+
+void FrmProg::selectSteps(int anchor, int end) {
+    m_blockAnchor = qBound(1, anchor, m_doc.maxSteps());
+    m_blockEnd = qBound(1, end, m_doc.maxSteps());
+    showStepBlock();
+}
+
+void FrmProg::clearStepBlock() {
+    m_blockAnchor = 0;
+    m_blockEnd = 0;
+}
+
+void FrmProg::showStepBlock() {
+    const StepBlock block = selectedSteps();
+    if (block.isEmpty())
+        return;
+    const int axis = getSelectedAxis();
+    const int last = block.first + block.count - 1;
+    m_selecting = true;
+    m_grid->selectionModel()->setCurrentIndex(m_model->index(m_blockEnd - 1, 3 * (axis - 1)),
+                                              QItemSelectionModel::NoUpdate);
+    m_grid->selectionModel()->select(
+        QItemSelection(m_model->index(block.first - 1, 0),
+                       m_model->index(last - 1, m_model->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect);
+    m_selecting = false;
+    m_doc.setCurrentCell(m_blockEnd, ProgramDoc::axisColumn(axis));
+    m_grid->scrollTo(m_grid->currentIndex());
+}
+
+void FrmProg::moveSteps(int delta) {
+    StepBlock block = selectedSteps();
+    const bool wasBlock = !block.isEmpty();
+    if (!wasBlock)
+        block = {currentRow(), 1};
+    bool moved = false;
+    recordChange([&] { moved = m_doc.moveSteps(block.first, block.count, delta); });
+    if (!moved)
+        return;
+    if (wasBlock) {
+        m_blockAnchor += delta;
+        m_blockEnd += delta;
+        showStepBlock();
+    } else {
+        selectAxisCells();
+    }
+}
+
+namespace {
+const QString kStepsMime = QStringLiteral("application/x-korvel-steps");
+const QString kCellMime = QStringLiteral("application/x-korvel-cell");
+} // namespace
+
+QMimeData* FrmProg::copySelection() const {
+    const StepBlock block = selectedSteps();
+    if (!block.isEmpty()) {
+        const int count = qMin(block.first + block.count - 1, getStep()) - block.first + 1;
+        if (count < 1)
+            return nullptr;
+        ProgramDoc steps(count);
+        steps.setAxis(getAxis());
+        steps.insertStepCells(1, m_doc.stepCells(block.first, count));
+        const QByteArray text = programFileText(steps);
+        auto* mime = new QMimeData;
+        mime->setData(kStepsMime, text);
+        mime->setText(QString::fromLatin1(text));
+        return mime;
+    }
+    const int step = currentRow();
+    const int axis = getSelectedAxis();
+    const int cmd = m_doc.cellCommand(axis, step);
+    if (cmd == 0)
+        return nullptr;
+    const ValueArray cell = getProgCell(axis, step);
+    auto* mime = new QMimeData;
+    mime->setData(kCellMime, cell.join(QLatin1Char('\n')).toUtf8());
+    // As a program file writes the cell: its code, then its values after ":".
+    mime->setText(cmdCode(cmd) + cell.mid(1).join(QLatin1Char(':')));
+    return mime;
+}
+
+QMimeData* FrmProg::cutSelection() {
+    QMimeData* mime = copySelection();
+    if (mime == nullptr)
+        return nullptr;
+    if (selectedSteps().isEmpty())
+        emptyCurrentCell();
+    else
+        deleteStep();
+    return mime;
+}
+
+bool FrmProg::canPaste(const QMimeData* mime) {
+    return mime != nullptr &&
+           (mime->hasFormat(kStepsMime) || mime->hasFormat(kCellMime) || mime->hasText());
+}
+
+bool FrmProg::paste(const QMimeData* mime) {
+    if (mime == nullptr)
+        return false;
+    if (mime->hasFormat(kStepsMime))
+        return pasteSteps(mime->data(kStepsMime));
+    if (mime->hasFormat(kCellMime)) {
+        const QStringList cell = QString::fromUtf8(mime->data(kCellMime)).split(QLatin1Char('\n'));
+        return pasteCell(cell.value(0).toInt(), cell.mid(1));
+    }
+    if (!mime->hasText())
+        return false;
+    // Plain text reads as a program file's lines: with its header, or as step lines of this
+    // window's axis count.
+    QString text = mime->text();
+    if (!text.trimmed().startsWith(QLatin1String("AXIS="), Qt::CaseInsensitive))
+        text.prepend(QStringLiteral("AXIS=%1\r\n").arg(getAxis()));
+    return pasteSteps(text.toLatin1());
+}
+
+bool FrmProg::pasteSteps(const QByteArray& programText) {
+    std::unique_ptr<ProgramDoc> steps;
+    const ProgramLoad r = loadProgramText(programText, getAxis(), m_doc.maxSteps(), [&](int axes) {
+        steps = std::make_unique<ProgramDoc>(m_doc.maxSteps());
+        steps->setAxis(axes);
+        return steps.get();
+    });
+    if (r.status != ProgramLoad::Ok) {
+        showMessage(r.messageCode());
+        return false;
+    }
+    if (r.steps < 1)
+        return false;
+    clearStepBlock();
+    const int at = qMin(currentRow(), getStep() + 1);
+    bool pasted = false;
+    recordChange([&] { pasted = m_doc.insertStepCells(at, steps->stepCells(1, r.steps)); });
+    if (pasted)
+        selectSteps(at, at + r.steps - 1);
+    return pasted;
+}
+
+bool FrmProg::pasteCell(int cmd, const QStringList& values) {
+    if (cmd < Cmd::First || cmd > Cmd::Last)
+        return false;
+    if (cmd == Cmd::BothGo && getAxis() == 1)
+        return false;
+    const CommandValuesCheck check = checkCommandValues(cmd, values, ValueSource::DataDialog);
+    if (!check.passed()) {
+        showValuesRefusal(cmd, check);
+        return false;
+    }
+    clearStepBlock();
+    const int step = currentRow();
+    const int axis = getSelectedAxis();
+    const int fillFrom = getStep() + 1;
+    ValueArray cell{QString::number(cmd)};
+    cell += check.values;
+    recordChange([&] {
+        applyCellEdit(axis, step, cmd, cell);
+        fillSteps(fillFrom);
+    });
+    setCurrentCell(step, ProgramDoc::axisColumn(axis));
+    selectAxisCells();
+    return true;
+}
+
+void FrmProg::editCurrentCell() {
+    const int step = currentRow();
+    const int axis = selectAxisCells();
+    const int cmd = m_doc.cellCommand(axis, step);
+    if (cmd != 0)
+        editCell(axis, step, cmd, getProgCell(axis, step));
+}
+
+void FrmProg::chooseCommandForCurrentCell() {
+    // The palette's seventeen commands, with their pictures, at the current cell.
+    QMenu menu(this);
+    for (int cmd = Cmd::First; cmd <= Cmd::Last; ++cmd)
+        menu.addAction(CommandPictures::icon(cmd), cmdName(cmd))->setData(cmd);
+    const QRect cell = m_grid->visualRect(m_grid->currentIndex());
+    QAction* chosen = menu.exec(m_grid->viewport()->mapToGlobal(cell.bottomLeft()));
+    if (chosen == nullptr)
+        return;
+    const int cmd = chosen->data().toInt();
+    const int step = currentRow();
+    const int axis = getSelectedAxis();
+    putAndFill(axis, step, cmd, defaultValues(cmd));
+}
+
+void FrmProg::emptyCurrentCell() {
+    // Within the program a cell always holds a command: emptying it puts the filler there, with
+    // the filler's rules of placing.
+    const int step = currentRow();
+    const int axis = getSelectedAxis();
+    if (step > getStep() || m_doc.cellCommand(axis, step) == Cmd::Filler)
+        return;
+    recordChange([&] { applyCellEdit(axis, step, Cmd::Filler, defaultValues(Cmd::Filler)); });
+    setCurrentCell(step, ProgramDoc::axisColumn(axis));
+    selectAxisCells();
 }
 
 void FrmProg::undo() {
@@ -547,13 +775,55 @@ bool FrmProg::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case Qt::Key_Up:
         case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
+            if (key->modifiers() == Qt::ShiftModifier) {
+                // Shift+Up/Down: a block of steps from the current one.
+                const int from = m_blockAnchor > 0 ? m_blockAnchor : currentRow();
+                const int to = (m_blockAnchor > 0 ? m_blockEnd : currentRow()) +
+                               (key->key() == Qt::Key_Up ? -1 : 1);
+                selectSteps(from, to);
+                return true;
+            }
+            clearStepBlock();
             selectAxisCells();
             return false;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            clearStepBlock();
+            selectAxisCells();
+            return false;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+            editCurrentCell();
+            return true;
+        case Qt::Key_Insert:
+            if (key->modifiers() != Qt::NoModifier)
+                return false;
+            chooseCommandForCurrentCell();
+            return true;
+        case Qt::Key_Delete:
+            if (key->modifiers() != Qt::NoModifier)
+                return false;
+            emptyCurrentCell();
+            return true;
         default:
             return false;
         }
+    }
+    if (watched == m_grid->verticalHeader()->viewport() &&
+        event->type() == QEvent::MouseButtonPress) {
+        // A step number selects its step; with Shift the block reaches to it.
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const int section = m_grid->verticalHeader()->logicalIndexAt(e->position().toPoint());
+        if (e->button() != Qt::LeftButton || section < 0)
+            return false;
+        const int step = section + 1;
+        if (e->modifiers() & Qt::ShiftModifier)
+            selectSteps(m_blockAnchor > 0 ? m_blockAnchor : m_doc.currentStep(), step);
+        else
+            selectSteps(step, step);
+        m_grid->setFocus(Qt::MouseFocusReason);
+        return true;
     }
     auto* child = qobject_cast<QWidget*>(watched);
     if (child != nullptr && child != m_grid) {

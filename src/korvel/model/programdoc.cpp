@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMaxAxes = 3;
@@ -269,6 +271,105 @@ void ProgramDoc::deleteStep() {
     setGridTact(true);
     setStep(m_steps - 1);
     setDirty(true);
+}
+
+bool ProgramDoc::insertSteps(int first, int count) {
+    if (count < 1)
+        return false;
+    QVector<Cell> fillers;
+    for (int i = 0; i < count; ++i) {
+        for (int a = 1; a <= kMaxAxes; ++a) {
+            Cell c;
+            if (a <= m_axes) {
+                c.text = cmdName(Cmd::Filler);
+                c.picture = Cmd::Filler;
+            }
+            fillers.append(c);
+        }
+    }
+    // A filler block goes before a step in use only, as a single filler step does.
+    if (m_steps + count > m_maxSteps) {
+        showMessage(Msg::ProgramFull);
+        return false;
+    }
+    if (first > m_steps) {
+        showMessage(Msg::BeyondLastStep);
+        return false;
+    }
+    return insertStepCells(first, fillers);
+}
+
+bool ProgramDoc::insertStepCells(int at, const QVector<Cell>& cells) {
+    const int count = static_cast<int>(cells.size() / kMaxAxes);
+    if (count < 1)
+        return false;
+    if (m_steps + count > m_maxSteps) {
+        showMessage(Msg::ProgramFull);
+        return false;
+    }
+    if (at < 1 || at > m_steps + 1) {
+        showMessage(Msg::BeyondLastStep);
+        return false;
+    }
+    const int col = m_currentCol;
+    setGridTact(false);
+    const qsizetype pos = static_cast<qsizetype>(at - 1) * kMaxAxes;
+    m_cells.insert(pos, cells.size(), Cell());
+    std::copy(cells.cbegin(), cells.cend(), m_cells.begin() + pos);
+    m_cells.resize(static_cast<qsizetype>(m_maxSteps) * kMaxAxes);
+    goToCell(at, col);
+    setGridTact(true);
+    setStep(m_steps + count);
+    setDirty(true);
+    return true;
+}
+
+bool ProgramDoc::deleteSteps(int first, int count) {
+    if (count < 1 || first < 1)
+        return false;
+    if (first + count - 1 > m_steps) {
+        showMessage(Msg::BeyondLastStep);
+        return false;
+    }
+    const int col = m_currentCol;
+    setGridTact(false);
+    const qsizetype pos = static_cast<qsizetype>(first - 1) * kMaxAxes;
+    m_cells.remove(pos, static_cast<qsizetype>(count) * kMaxAxes);
+    m_cells.resize(static_cast<qsizetype>(m_maxSteps) * kMaxAxes);
+    goToCell(first, col);
+    setGridTact(true);
+    setStep(m_steps - count);
+    setDirty(true);
+    return true;
+}
+
+bool ProgramDoc::moveSteps(int first, int count, int delta) {
+    if (count < 1 || first < 1 || (delta != -1 && delta != 1))
+        return false;
+    const int last = first + count - 1;
+    if (last > m_steps || (delta < 0 && first == 1) || (delta > 0 && last == m_steps))
+        return false;
+    const int col = m_currentCol;
+    setGridTact(false);
+    const auto at = [this](int step) {
+        return m_cells.begin() + static_cast<qsizetype>(step - 1) * kMaxAxes;
+    };
+    // The step beside the block changes sides with it.
+    if (delta < 0)
+        std::rotate(at(first - 1), at(first), at(last + 1));
+    else
+        std::rotate(at(first), at(last + 1), at(last + 2));
+    goToCell(m_currentStep + delta, col);
+    setGridTact(true);
+    setDirty(true);
+    return true;
+}
+
+QVector<ProgramDoc::Cell> ProgramDoc::stepCells(int first, int count) const {
+    if (first < 1 || count < 1 || first + count - 1 > m_maxSteps)
+        return {};
+    return m_cells.mid(static_cast<qsizetype>(first - 1) * kMaxAxes,
+                       static_cast<qsizetype>(count) * kMaxAxes);
 }
 
 QString ProgramDoc::getSendStep(int iStep) const {

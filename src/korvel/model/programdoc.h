@@ -79,6 +79,19 @@ public:
     void insertStep();
     void deleteStep();
 
+    // Blocks of steps first .. first + count - 1, each one bulk change that keeps the rules of
+    // the single-step operations for the block as a whole: nothing changes and the message is
+    // shown when the program would grow beyond its steps or the block reaches past the last
+    // step in use. False when nothing changed.
+    bool insertSteps(int first, int count);
+    bool deleteSteps(int first, int count);
+    // One step up (delta -1) or down (+1); false, and nothing changes, at either end.
+    bool moveSteps(int first, int count, int delta);
+    // The cells of a block (three per step, whatever the axis count), and their insertion
+    // before step at (up to one past the last step in use).
+    QVector<Cell> stepCells(int first, int count) const;
+    bool insertStepCells(int at, const QVector<Cell>& cells);
+
     QString getSendStep(int iStep) const;
     static QString makeStepText(int axis, const ValueArray& cell);
     static bool isAxisParameter(int paramNo);

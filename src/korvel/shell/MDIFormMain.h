@@ -84,6 +84,11 @@ public:
     void mnuWinTile_Click();
     void mnuWinNext_Click();
     void mnuWinPrev_Click();
+    void mnuCutSel_Click();
+    void mnuCopy_Click();
+    void mnuPaste_Click();
+    void mnuMoveUp_Click();
+    void mnuMoveDown_Click();
     void mnuUndo_Click();
     void mnuRedo_Click();
     // A recent program chosen in the File menu.
@@ -114,6 +119,11 @@ private:
         QAction* fileEnd = nullptr;
         QAction* cut = nullptr;
         QAction* insert = nullptr;
+        QAction* cutSel = nullptr;
+        QAction* copySel = nullptr;
+        QAction* paste = nullptr;
+        QAction* moveUp = nullptr;
+        QAction* moveDown = nullptr;
         QAction* undo = nullptr;
         QAction* redo = nullptr;
         QAction* dispCmd = nullptr;
