@@ -61,6 +61,7 @@ dlgDown::dlgDown(KorvelProtocol* protocol, QWidget* parent)
     connect(m_chkVerify, &QCheckBox::toggled, this, [](bool on) { verifyChoice() = on; });
 
     m_protocol->setDownloadView(this);
+    m_protocol->setQueryAfterDownload(true);
 }
 
 dlgDown::~dlgDown() {
@@ -68,6 +69,7 @@ dlgDown::~dlgDown() {
     if (link->trafficLog() == this)
         link->endDialog(LinkDialog::Download);
     m_protocol->setDownloadView(nullptr);
+    m_protocol->setQueryAfterDownload(false);
 }
 
 void dlgDown::setProgram(const ProgramDoc* doc, const QString& windowCaption) {
@@ -168,6 +170,8 @@ void dlgDown::cmdSaveLog_Click() {
 }
 
 void dlgDown::cmdTx_Click() {
+    // From here the channel's state is unknown until the controller is asked again.
+    dispChInf(QString());
     m_protocol->setVerifyAfterDownload(m_chkVerify->isChecked());
     m_protocol->startDownload(comboCh()->currentIndex() + 1);
 }

@@ -193,6 +193,11 @@ bool downIdle(const dlgDown* d) {
            d->comboCh()->isEnabled() && d->progressBar()->value() == 0;
 }
 
+// The download dialog's status in English.
+QString stepsHeld(int steps) {
+    return QStringLiteral("LOAD  %1 steps").arg(steps);
+}
+
 // Opens the download dialog, waits for the query of channel 1, picks the channel, and starts.
 // `then` runs once the dialog is idle again.
 void runDownload(Rig& r, int channel, const std::function<void(dlgDown*)>& then) {
@@ -302,6 +307,8 @@ void TestControllerE2E::roundTrip() {
     runDownload(r, 5, [&](dlgDown* d) {
         QCOMPARE(r.messages.texts, QStringList{codeText(Msg::DownloadDone)});
         QCOMPARE(progressAtMessage, int(program.size()));
+        // The channel was asked again once the download completed: it holds the program now.
+        QCOMPARE(d->lblStatus()->text(), stepsHeld(int(program.size())));
         const QStringList log = d->logLines();
         const QString end = lineEnd == QLatin1String("cr")   ? QStringLiteral("[CR]")
                             : lineEnd == QLatin1String("lf") ? QStringLiteral("[LF]")
@@ -314,10 +321,12 @@ void TestControllerE2E::roundTrip() {
         QCOMPARE(log.at(6), QStringLiteral(">LOAD:05[CR][LF]"));
         QCOMPARE(log.at(9),
                  QStringLiteral(">") + original->getSendStep(1) + QStringLiteral("[CR][LF]"));
-        QCOMPARE(log.mid(log.size() - 2),
-                 (QStringList{QStringLiteral(">REMOTE:[CR][LF]"), QStringLiteral("<OK") + end}));
+        QCOMPARE(log.mid(log.size() - 5),
+                 (QStringList{QStringLiteral(">REMOTE:[CR][LF]"), QStringLiteral("<OK") + end,
+                              QString(), QStringLiteral(">CHINF:05[CR][LF]"),
+                              QStringLiteral("<L%1").arg(program.size()) + end}));
         // Request, reply and a blank line for every exchange.
-        QCOMPARE(log.size(), 3 * (2 + program.size() + 3) - 1);
+        QCOMPARE(log.size(), 3 * (2 + program.size() + 4) - 1);
     });
     if (QTest::currentTestFailed())
         return;
@@ -325,7 +334,7 @@ void TestControllerE2E::roundTrip() {
     QStringList expectedRequests{QStringLiteral("?:"), QStringLiteral("CHINF:01"),
                                  QStringLiteral("CHINF:05"), QStringLiteral("LOAD:05")};
     expectedRequests << sendSteps(original->doc()) << QStringLiteral("PGWRT:")
-                     << QStringLiteral("REMOTE:");
+                     << QStringLiteral("REMOTE:") << QStringLiteral("CHINF:05");
     QCOMPARE(r.sim->requests(), expectedRequests);
 
     r.messages.texts.clear();
@@ -353,7 +362,7 @@ void TestControllerE2E::roundTrip() {
 
 void TestControllerE2E::downloadFailures_data() {
     // A three-step program to channel 5: requests 1 "?:", 2 "CHINF:01", 3 "CHINF:05", 4 "LOAD:05",
-    // 5 to 7 the steps, 8 "PGWRT:", 9 "REMOTE:".
+    // 5 to 7 the steps, 8 "PGWRT:", 9 "REMOTE:", and once it has completed 10 "CHINF:05".
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("lastRequest");
@@ -365,7 +374,7 @@ void TestControllerE2E::downloadFailures_data() {
     QTest::newRow("no reply to LOAD") << "noreply@4" << 4 << 4;
     QTest::newRow("no reply to a middle step") << "noreply@6" << 4 << 6;
     QTest::newRow("no reply to REMOTE") << "noreply@9" << 4 << 9;
-    QTest::newRow("reply in single bytes") << "split=1,5@6" << 6 << 9;
+    QTest::newRow("reply in single bytes") << "split=1,5@6" << 6 << 10;
 }
 
 void TestControllerE2E::downloadFailures() {
@@ -390,6 +399,8 @@ void TestControllerE2E::downloadFailures() {
     QCOMPARE(progressShown, QList<int>{accepted});
     const QStringList requests = r.sim->requests();
     QCOMPARE(requests.size(), lastRequest);
+    // Only a completed download asks for the channel's state again.
+    QCOMPARE(requests.last() == QLatin1String("CHINF:05"), code == Msg::DownloadDone);
 }
 
 void TestControllerE2E::downloadStop() {
@@ -619,14 +630,17 @@ void TestControllerE2E::controlRefusesCloseWhileBusy() {
 void TestControllerE2E::verifyAfterDownload_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("outcome");
+    // Whether the channel's state is asked for again: only after a read-back that the
+    // controller ended as usual.
+    QTest::addColumn<bool>("queried");
     QTest::newRow("equal") << ""
-                           << "verified";
+                           << "verified" << true;
     QTest::newRow("one step kept altered") << "corrupt@STEP3"
-                                           << "differs";
+                                           << "differs" << true;
     QTest::newRow("no reply while reading back") << "noreply@UPLOAD:*"
-                                                 << "fault";
+                                                 << "fault" << false;
     QTest::newRow("error while reading back") << "error=5@"
-                                              << "fault";
+                                              << "fault" << false;
 }
 
 // Verify after download: the channel is read back and compared step by step; a fault of the
@@ -634,6 +648,7 @@ void TestControllerE2E::verifyAfterDownload_data() {
 void TestControllerE2E::verifyAfterDownload() {
     QFETCH(QString, fault);
     QFETCH(QString, outcome);
+    QFETCH(bool, queried);
     const QList<Step> program = programFor(3);
     QStringList args;
     if (!fault.isEmpty()) // step 3 of the program as it goes out
@@ -643,6 +658,7 @@ void TestControllerE2E::verifyAfterDownload() {
     FrmProg* form = r.programWindow(program);
     QCOMPARE(form->getSendStep(3), QStringLiteral("MGO:A-25|H:B|R:C12345"));
     bool boxRemembered = false;
+    QString status;
     ModalScript<dlgDown> script([&](dlgDown* d) {
         QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
         d->comboCh()->setCurrentIndex(4);
@@ -650,6 +666,7 @@ void TestControllerE2E::verifyAfterDownload() {
         d->chkVerify()->setChecked(true);
         QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(downIdle(d) && r.messages.texts.size() >= 2, LongWait);
+        status = d->lblStatus()->text();
         QVERIFY(d->chkVerify()->isEnabled());
         QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
     });
@@ -673,6 +690,9 @@ void TestControllerE2E::verifyAfterDownload() {
     }
     QCOMPARE(r.messages.texts, expected);
     QVERIFY(r.sim->requests().contains(QStringLiteral("UPLOAD:05")));
+    QCOMPARE(r.sim->requests().last() == QLatin1String("CHINF:05"), queried);
+    // Not asked again, the state is unknown: the status stays empty.
+    QCOMPARE(status, queried ? stepsHeld(int(program.size())) : QString());
     QVERIFY(r.w->programWindows().size() == 1); // reading back opens no window
 
     // The choice holds for the run.
@@ -741,9 +761,9 @@ void TestControllerE2E::boundedLog() {
     Rig r(2, {});
     r.programWindow(programFor(2).mid(0, 2));
     ScriptedDialogs files;
-    const QStringList tail{QStringLiteral(">PGWRT:[CR][LF]"), QStringLiteral("<OK[CR][LF]"),
-                           QString(), QStringLiteral(">REMOTE:[CR][LF]"),
-                           QStringLiteral("<OK[CR][LF]")};
+    const QStringList tail{QStringLiteral(">REMOTE:[CR][LF]"), QStringLiteral("<OK[CR][LF]"),
+                           QString(), QStringLiteral(">CHINF:01[CR][LF]"),
+                           QStringLiteral("<L2[CR][LF]")};
     QList<QStringList> kept;
     QList<qint64> dropped;
     QList<QStringList> shown;
@@ -767,9 +787,10 @@ void TestControllerE2E::boundedLog() {
     r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
     QVERIFY(script.ran());
     QCOMPARE(r.messages.texts, QStringList{codeText(Msg::DownloadDone)});
-    // The channel query and the first download make 17 lines, the second 15 more.
+    // The channel query and the first download with the query after it make 20 lines, the
+    // second download and its query 18 more.
     QCOMPARE(kept, (QList<QStringList>{tail, tail}));
-    QCOMPARE(dropped, (QList<qint64>{12, 27}));
+    QCOMPARE(dropped, (QList<qint64>{15, 33}));
     QCOMPARE(shown, (QList<QStringList>{tail, tail}));
     for (int i = 0; i < 2; ++i) {
         QFile f(r.dir.file(QStringLiteral("traffic%1.log").arg(i + 1)));
