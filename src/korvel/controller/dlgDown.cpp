@@ -29,6 +29,9 @@ dlgDown::dlgDown(KorvelProtocol* protocol, QWidget* parent)
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setTextVisible(false);
+    m_lblProgress = new QLabel(this);
+    m_lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    m_lblProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // A view that paints the kept lines in view: a list widget laid all its items out again at
     // every change, so each download in an open dialog took longer than the one before.
     m_lstDbg = new TrafficLogView(&m_log, this);
@@ -46,9 +49,12 @@ dlgDown::dlgDown(KorvelProtocol* protocol, QWidget* parent)
     logRow->addWidget(m_chkVerify);
     logRow->addStretch();
     logRow->addWidget(m_cmdSaveLog);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(m_progressBar, 1);
+    progressRow->addWidget(m_lblProgress);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frameTx());
-    layout->addWidget(m_progressBar);
+    layout->addLayout(progressRow);
     layout->addWidget(m_lstDbg, 1);
     layout->addLayout(logRow);
     layout->addLayout(buttonRow(m_cmdTx, QString::fromUtf8("中断")));
@@ -88,6 +94,11 @@ void dlgDown::formLoad() {
     const int steps = m_doc ? m_doc->getStep() : 0;
     m_progressBar->setRange(0, steps < 1 ? 1 : steps);
     m_progressBar->setValue(0);
+    // Wide enough for the longest count, so the bar keeps its length as the numbers grow.
+    const QString widest = QString::number(m_progressBar->maximum());
+    m_lblProgress->setMinimumWidth(m_lblProgress->fontMetrics().horizontalAdvance(
+        langFile().GetINIStr(objectName(), QStringLiteral("Mes005")).arg(widest, widest)));
+    showProgress();
     QPalette pal = m_lstDbg->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     m_lstDbg->setPalette(pal);
@@ -118,12 +129,24 @@ void dlgDown::comWait(Activity activity, DownloadWait what) {
     m_cmdClose->setEnabled(!bSw);
     if (what == DownloadWait::Transfer)
         m_cmdStop->setEnabled(bSw);
-    if (!bSw)
+    if (!bSw) {
         m_progressBar->setValue(0);
+        showProgress();
+    }
 }
 
 void dlgDown::setProgressbar(int iNum) {
     m_progressBar->setValue(qBound(m_progressBar->minimum(), iNum, m_progressBar->maximum()));
+    showProgress();
+}
+
+void dlgDown::showProgress() {
+    const int value = m_progressBar->value();
+    m_lblProgress->setText(
+        value > 0 ? langFile()
+                        .GetINIStr(objectName(), QStringLiteral("Mes005"))
+                        .arg(QString::number(value), QString::number(m_progressBar->maximum()))
+                  : QString());
 }
 
 void dlgDown::putMsg(const QString& sMsg, bool bDir) {

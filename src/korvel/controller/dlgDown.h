@@ -8,6 +8,7 @@ class ProgramDoc;
 class ProgramFileDialogs;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class TrafficLogView;
 class QProgressBar;
 class QPushButton;
@@ -34,6 +35,8 @@ public:
 
     QComboBox* comboCh() const { return channelBox(); }
     QProgressBar* progressBar() const { return m_progressBar; }
+    // "Step n of N" beside the bar while steps go out or are read back; empty when idle.
+    QLabel* lblProgress() const { return m_lblProgress; }
     // The communication log as shown, the newest line at the bottom.
     TrafficLogView* lstDbg() const { return m_lstDbg; }
     QPushButton* cmdTx() const { return m_cmdTx; }
@@ -58,6 +61,7 @@ protected:
 
 private:
     void updateSaveLog();
+    void showProgress();
     // Verify after download: the operator's choice, kept for the run.
     static bool& verifyChoice();
 
@@ -68,6 +72,7 @@ private:
     TrafficLogLines m_log;
 
     QProgressBar* m_progressBar;
+    QLabel* m_lblProgress;
     TrafficLogView* m_lstDbg;
     QPushButton* m_cmdTx;
     QCheckBox* m_chkVerify;

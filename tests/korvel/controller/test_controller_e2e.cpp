@@ -190,7 +190,8 @@ struct Rig {
 
 bool downIdle(const dlgDown* d) {
     return d->cmdTx()->isEnabled() && d->cmdClose()->isEnabled() && !d->cmdStop()->isEnabled() &&
-           d->comboCh()->isEnabled() && d->progressBar()->value() == 0;
+           d->comboCh()->isEnabled() && d->progressBar()->value() == 0 &&
+           d->lblProgress()->text().isEmpty();
 }
 
 // The download dialog's status in English.
@@ -300,13 +301,18 @@ void TestControllerE2E::roundTrip() {
     QVERIFY(r.w->menuEntry(QStringLiteral("mnuComTx"))->isEnabled());
 
     int progressAtMessage = -1;
+    QString progressTextAtMessage;
     r.messages.onShow = [&] {
-        if (auto* d = qobject_cast<dlgDown*>(QApplication::activeModalWidget()))
+        if (auto* d = qobject_cast<dlgDown*>(QApplication::activeModalWidget())) {
             progressAtMessage = d->progressBar()->value();
+            progressTextAtMessage = d->lblProgress()->text();
+        }
     };
     runDownload(r, 5, [&](dlgDown* d) {
         QCOMPARE(r.messages.texts, QStringList{codeText(Msg::DownloadDone)});
         QCOMPARE(progressAtMessage, int(program.size()));
+        QCOMPARE(progressTextAtMessage,
+                 QStringLiteral("Step %1 of %1").arg(QString::number(program.size())));
         // The channel was asked again once the download completed: it holds the program now.
         QCOMPARE(d->lblStatus()->text(), stepsHeld(int(program.size())));
         const QStringList log = d->logLines();
@@ -384,9 +390,12 @@ void TestControllerE2E::downloadFailures() {
     Rig r(2, {QStringLiteral("--fault"), fault});
     r.programWindow(programFor(2).mid(0, 3));
     QList<int> progressShown;
+    QStringList progressTextShown;
     r.messages.onShow = [&] {
-        if (auto* d = qobject_cast<dlgDown*>(QApplication::activeModalWidget()))
+        if (auto* d = qobject_cast<dlgDown*>(QApplication::activeModalWidget())) {
             progressShown << d->progressBar()->value();
+            progressTextShown << d->lblProgress()->text();
+        }
     };
     runDownload(r, 5, [&](dlgDown* d) {
         QCOMPARE(r.messages.texts, QStringList{codeText(code)});
@@ -397,6 +406,8 @@ void TestControllerE2E::downloadFailures() {
     // The message comes while the bar still shows the steps accepted so far.
     const int accepted = qBound(0, lastRequest - 5, 3);
     QCOMPARE(progressShown, QList<int>{accepted});
+    QCOMPARE(progressTextShown,
+             QStringList{accepted > 0 ? QStringLiteral("Step %1 of 3").arg(accepted) : QString()});
     const QStringList requests = r.sim->requests();
     QCOMPARE(requests.size(), lastRequest);
     // Only a completed download asks for the channel's state again.
@@ -412,6 +423,7 @@ void TestControllerE2E::downloadStop() {
         QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
         QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(d->progressBar()->value(), 1, LongWait);
+        QCOMPARE(d->lblProgress()->text(), QStringLiteral("Step 1 of 4"));
         QVERIFY(d->cmdStop()->isEnabled());
         // Busy: the close box is refused.
         d->close();
