@@ -8,6 +8,8 @@
 #include "korvel/shell/messages.h"
 #include "shared/inifile.h"
 #include "shared/linesplitter.h"
+#include "shared/messagebox.h"
+#include "shared/numbers.h"
 #include "shared/portmap.h"
 #include "shared/ui/captions.h"
 
@@ -42,13 +44,19 @@ dlgDown::dlgDown(KorvelProtocol* protocol, QWidget* parent)
     m_chkVerify = new QCheckBox(QString::fromUtf8("ダウンロード後に照合する"), this);
     m_chkVerify->setObjectName(QStringLiteral("chkVerify"));
     Captions::setTag(m_chkVerify, QStringLiteral("Cap005"));
+    m_chkNoAsk = new QCheckBox(QString::fromUtf8("プログラムの置き換えを確認しない"), this);
+    m_chkNoAsk->setObjectName(QStringLiteral("chkNoAsk"));
+    Captions::setTag(m_chkNoAsk, QStringLiteral("Cap007"));
     m_cmdSaveLog = makeButton(QString::fromUtf8("ログ保存..."), QStringLiteral("cmdSaveLog"),
                               QStringLiteral("Cap006"));
 
+    auto* choices = new QVBoxLayout;
+    choices->addWidget(m_chkVerify);
+    choices->addWidget(m_chkNoAsk);
     auto* logRow = new QHBoxLayout;
-    logRow->addWidget(m_chkVerify);
+    logRow->addLayout(choices);
     logRow->addStretch();
-    logRow->addWidget(m_cmdSaveLog);
+    logRow->addWidget(m_cmdSaveLog, 0, Qt::AlignBottom);
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(m_progressBar, 1);
     progressRow->addWidget(m_lblProgress);
@@ -65,6 +73,7 @@ dlgDown::dlgDown(KorvelProtocol* protocol, QWidget* parent)
     connect(m_cmdSaveLog, &QPushButton::clicked, this, &dlgDown::cmdSaveLog_Click);
     // The choice holds for the rest of the run.
     connect(m_chkVerify, &QCheckBox::toggled, this, [](bool on) { verifyChoice() = on; });
+    connect(m_chkNoAsk, &QCheckBox::toggled, this, [](bool on) { noAskChoice() = on; });
 
     m_protocol->setDownloadView(this);
     m_protocol->setQueryAfterDownload(true);
@@ -90,7 +99,7 @@ void dlgDown::formLoad() {
     m_cmdStop->setEnabled(false);
     ChannelBox::setLocked(comboCh(), false);
     resetChannels();
-    lblStatus()->clear();
+    dispChInf(QString());
     const int steps = m_doc ? m_doc->getStep() : 0;
     m_progressBar->setRange(0, steps < 1 ? 1 : steps);
     m_progressBar->setValue(0);
@@ -104,6 +113,7 @@ void dlgDown::formLoad() {
     m_lstDbg->setPalette(pal);
     m_lstDbg->setFocusPolicy(Qt::NoFocus);
     m_chkVerify->setChecked(verifyChoice());
+    m_chkNoAsk->setChecked(noAskChoice());
     m_busy = false;
     updateSaveLog();
 
@@ -117,12 +127,16 @@ void dlgDown::queryChannel(int channel) {
 
 void dlgDown::dispChInf(const QString& sMsg) {
     showChannelStatus(sMsg);
+    // An empty line: a query is under way or failed; the state is not known.
+    m_stateChannel = sMsg.isEmpty() ? 0 : m_protocol->chInfDownChannel();
+    m_stateLine = sMsg;
 }
 
 void dlgDown::comWait(Activity activity, DownloadWait what) {
     const bool bSw = activity == Activity::Busy;
     m_busy = bSw;
     m_chkVerify->setEnabled(!bSw);
+    m_chkNoAsk->setEnabled(!bSw);
     updateSaveLog();
     m_cmdTx->setEnabled(!bSw);
     ChannelBox::setLocked(comboCh(), bSw);
@@ -170,6 +184,27 @@ bool& dlgDown::verifyChoice() {
     return choice;
 }
 
+bool& dlgDown::noAskChoice() {
+    static bool choice = false;
+    return choice;
+}
+
+bool dlgDown::replaceConfirmed(int channel) {
+    // Only a state answered for this very channel counts; an unknown one is not asked about.
+    if (noAskChoice() || m_stateChannel != channel || !m_stateLine.startsWith(QLatin1Char('L')))
+        return true;
+    MessageRequest r;
+    r.title = programTitle();
+    // The step count as the status shows it.
+    r.text = langFile()
+                 .GetINIStr(objectName(), QStringLiteral("Mes006"))
+                 .arg(channelText(channel), Numbers::plainForm(QStringView(m_stateLine).mid(1)));
+    r.buttons = MsgButtons::YesNo;
+    r.icon = MsgIcon::Question;
+    r.defaultButton = MsgResult::No;
+    return presentMessage(r) == MsgResult::Yes;
+}
+
 void dlgDown::cmdSaveLog_Click() {
     if (m_busy || m_log.lines().isEmpty())
         return;
@@ -193,10 +228,13 @@ void dlgDown::cmdSaveLog_Click() {
 }
 
 void dlgDown::cmdTx_Click() {
+    const int channel = comboCh()->currentIndex() + 1;
+    if (!replaceConfirmed(channel))
+        return;
     // From here the channel's state is unknown until the controller is asked again.
     dispChInf(QString());
     m_protocol->setVerifyAfterDownload(m_chkVerify->isChecked());
-    m_protocol->startDownload(comboCh()->currentIndex() + 1);
+    m_protocol->startDownload(channel);
 }
 
 void dlgDown::cmdStop_Click() {

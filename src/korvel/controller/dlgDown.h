@@ -41,6 +41,8 @@ public:
     TrafficLogView* lstDbg() const { return m_lstDbg; }
     QPushButton* cmdTx() const { return m_cmdTx; }
     QCheckBox* chkVerify() const { return m_chkVerify; }
+    // Checked: Download replaces a channel's program without asking, for the rest of the run.
+    QCheckBox* chkNoAsk() const { return m_chkNoAsk; }
     QPushButton* cmdSaveLog() const { return m_cmdSaveLog; }
     // The file dialog of Save log; tests put a scripted one in place.
     void setFileDialogs(ProgramFileDialogs* dialogs) { m_dialogs = dialogs; }
@@ -62,19 +64,28 @@ protected:
 private:
     void updateSaveLog();
     void showProgress();
+    // False when the channel's last answered state says it holds a program and the operator
+    // does not want it replaced.
+    bool replaceConfirmed(int channel);
     // Verify after download: the operator's choice, kept for the run.
     static bool& verifyChoice();
+    // Replace without asking: the operator's choice, kept for the run.
+    static bool& noAskChoice();
 
     const ProgramDoc* m_doc = nullptr;
     ProgramFileDialogs* m_dialogs = nullptr;
     bool m_busy = false;
     QString m_windowCaption;
     TrafficLogLines m_log;
+    // The last state the controller reported and its channel (0: none known).
+    int m_stateChannel = 0;
+    QString m_stateLine;
 
     QProgressBar* m_progressBar;
     QLabel* m_lblProgress;
     TrafficLogView* m_lstDbg;
     QPushButton* m_cmdTx;
     QCheckBox* m_chkVerify;
+    QCheckBox* m_chkNoAsk;
     QPushButton* m_cmdSaveLog;
 };

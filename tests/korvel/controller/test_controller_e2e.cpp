@@ -14,7 +14,9 @@
 #include "shared/inifile.h"
 #include "shared/portmap.h"
 #include "shared/seriallink.h"
+#include "shared/ui/qtmessagepresenter.h"
 
+#include "modalboxes.h"
 #include "scripteddialogs.h"
 #include "simprocess.h"
 #include "testenv.h"
@@ -38,18 +40,26 @@ namespace {
 constexpr int ReplyMs = 700;
 constexpr int LongWait = 15000;
 
-// Records every message box and what the dialogs showed at that moment.
+// Records every message box and what the dialogs showed at that moment; answers from `answers`
+// while it holds any, else with the box's default button.
 class Messages : public MessagePresenter {
 public:
     Messages() : m_previous(messagePresenter()) { setMessagePresenter(this); }
     ~Messages() override { setMessagePresenter(m_previous); }
     MsgResult present(const MessageRequest& request) override {
         texts << request.text;
+        requests << request;
         if (onShow)
             onShow();
-        return request.defaultButton;
+        return answers.isEmpty() ? request.defaultButton : answers.takeFirst();
+    }
+    void clear() {
+        texts.clear();
+        requests.clear();
     }
     QStringList texts;
+    QList<MessageRequest> requests;
+    QList<MsgResult> answers;
     std::function<void()> onShow;
 
 private:
@@ -194,9 +204,14 @@ bool downIdle(const dlgDown* d) {
            d->lblProgress()->text().isEmpty();
 }
 
-// The download dialog's status in English.
+// The download dialog's texts in English.
 QString stepsHeld(int steps) {
     return QStringLiteral("LOAD  %1 steps").arg(steps);
+}
+QString replaceQuestion(const char* channel, int steps) {
+    return QStringLiteral("Channel %1 holds a program of %2 step(s). Replace it with this program?")
+        .arg(QLatin1String(channel))
+        .arg(steps);
 }
 
 // Opens the download dialog, waits for the query of channel 1, picks the channel, and starts.
@@ -274,6 +289,10 @@ private Q_SLOTS:
     void verifyAfterDownload();
     void saveLog();
     void boundedLog();
+    void replaceAsks_data();
+    void replaceAsks();
+    void replaceUnaskedForTheRun();
+    void replaceAsksInARealBox();
 };
 
 void TestControllerE2E::initTestCase() {
@@ -782,6 +801,8 @@ void TestControllerE2E::boundedLog() {
     ModalScript<dlgDown> script([&](dlgDown* d) {
         d->setFileDialogs(&files);
         d->chkVerify()->setChecked(false);
+        // The second download goes over the first without a question.
+        d->chkNoAsk()->setChecked(true);
         d->setLogLimit(5);
         QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
         for (int i = 0; i < 2; ++i) {
@@ -794,6 +815,7 @@ void TestControllerE2E::boundedLog() {
             files.answers = {r.dir.file(QStringLiteral("traffic%1.log").arg(i + 1))};
             QTest::mouseClick(d->cmdSaveLog(), Qt::LeftButton);
         }
+        d->chkNoAsk()->setChecked(false);
         QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
     });
     r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
@@ -818,6 +840,200 @@ void TestControllerE2E::boundedLog() {
                                     .arg(dropped[i]));
         QCOMPARE(lines.mid(1, tail.size()), tail);
     }
+}
+
+void TestControllerE2E::replaceAsks_data() {
+    QTest::addColumn<int>("held"); // steps that channel 5 holds at the start, 0 for none
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("noAsk");     // the dialog's box "Don't ask before replacing a program"
+    QTest::addColumn<int>("answer");     // to the question: 1 Yes, 0 No, -1 not asked
+    QTest::addColumn<QString>("status"); // the channel's state shown before Start
+    QTest::newRow("empty channel: not asked") << 0 << "" << false << -1 << "No program";
+    QTest::newRow("program held: No keeps it") << 3 << "" << false << 0 << stepsHeld(3);
+    QTest::newRow("program held: Yes replaces it") << 3 << "" << false << 1 << stepsHeld(3);
+    QTest::newRow("program held, box checked: not asked") << 3 << "" << true << -1 << stepsHeld(3);
+    // The query of channel 5 (request 3) goes unanswered: what the channel holds is not known,
+    // and an unknown state is not asked about.
+    QTest::newRow("state unknown: not asked") << 3 << "noreply@3" << false << -1 << "";
+}
+
+// Start over a channel whose last answered state is a program asks first, naming the channel
+// and its steps; No sends nothing, Yes downloads as without the question.
+void TestControllerE2E::replaceAsks() {
+    QFETCH(int, held);
+    QFETCH(QString, fault);
+    QFETCH(bool, noAsk);
+    QFETCH(int, answer);
+    QFETCH(QString, status);
+    QStringList args;
+    if (!fault.isEmpty())
+        args << QStringLiteral("--fault") << fault;
+    Rig r(2, args,
+          held > 0 ? stateFor(2, 5, QStringList(held, QStringLiteral("W:10|U00:"))) : QByteArray());
+    FrmProg* form = r.programWindow(programFor(2).mid(0, 2));
+    QString statusBefore;
+    QString statusAfter;
+    QStringList before;
+    QStringList after;
+    ModalScript<dlgDown> script([&](dlgDown* d) {
+        d->chkVerify()->setChecked(false);
+        d->chkNoAsk()->setChecked(noAsk);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
+        d->comboCh()->setCurrentIndex(4);
+        QTRY_VERIFY_WITH_TIMEOUT(downIdle(d), LongWait);
+        statusBefore = d->lblStatus()->text();
+        before = r.sim->requests();
+        r.messages.clear();
+        if (answer >= 0)
+            r.messages.answers << (answer == 1 ? MsgResult::Yes : MsgResult::No);
+        QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
+        if (answer != 0)
+            QVERIFY(!d->cmdTx()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(downIdle(d), LongWait);
+        // Time for anything that might still go out.
+        QTest::qWait(300);
+        statusAfter = d->lblStatus()->text();
+        after = r.sim->requests().mid(before.size());
+        QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
+    });
+    r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
+    QVERIFY(script.ran());
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(statusBefore, status);
+    QCOMPARE(before.size(), 3);
+    QVERIFY(r.messages.answers.isEmpty());
+    QStringList shown;
+    if (answer >= 0) {
+        shown << replaceQuestion("05", held);
+        const MessageRequest& q = r.messages.requests.value(0);
+        QVERIFY(q.buttons == MsgButtons::YesNo);
+        QVERIFY(q.icon == MsgIcon::Question);
+        QVERIFY(q.defaultButton == MsgResult::No);
+        QCOMPARE(q.title, programTitle());
+    }
+    if (answer == 0) {
+        QCOMPARE(r.messages.texts, shown);
+        QCOMPARE(after, QStringList());
+        QCOMPARE(statusAfter, statusBefore);
+        return;
+    }
+    QCOMPARE(r.messages.texts, shown << codeText(Msg::DownloadDone));
+    QStringList expected{QStringLiteral("LOAD:05")};
+    expected << sendSteps(form->doc()) << QStringLiteral("PGWRT:") << QStringLiteral("REMOTE:")
+             << QStringLiteral("CHINF:05");
+    QCOMPARE(after, expected);
+    QCOMPARE(statusAfter, stepsHeld(2));
+}
+
+// Downloading twice into one channel: the first goes ahead, the second asks with the steps the
+// first wrote. The dialog's box stops the question for the rest of the run, in this dialog and
+// in the next one; cleared, it asks again.
+void TestControllerE2E::replaceUnaskedForTheRun() {
+    Rig r(2, {});
+    r.programWindow(programFor(2).mid(0, 4));
+    const QString done = codeText(Msg::DownloadDone);
+    QList<QStringList> shown; // the messages of each Start
+    auto start = [&](dlgDown* d) {
+        r.messages.clear();
+        QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(downIdle(d), LongWait);
+        shown << r.messages.texts;
+    };
+    ModalScript<dlgDown> first([&](dlgDown* d) {
+        d->chkVerify()->setChecked(false);
+        d->chkNoAsk()->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
+        QCOMPARE(d->lblStatus()->text(), QStringLiteral("No program"));
+        start(d);
+        QCOMPARE(d->lblStatus()->text(), stepsHeld(4));
+        r.messages.answers << MsgResult::Yes;
+        start(d);
+        d->chkNoAsk()->setChecked(true);
+        start(d);
+        QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
+    });
+    r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
+    QVERIFY(first.ran());
+    if (QTest::currentTestFailed())
+        return;
+    bool remembered = false;
+    ModalScript<dlgDown> second([&](dlgDown* d) {
+        remembered = d->chkNoAsk()->isChecked();
+        QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
+        QCOMPARE(d->lblStatus()->text(), stepsHeld(4));
+        start(d);
+        d->chkNoAsk()->setChecked(false);
+        r.messages.answers << MsgResult::No;
+        start(d);
+        QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
+    });
+    r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
+    QVERIFY(second.ran());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(remembered);
+    const QString question = replaceQuestion("01", 4);
+    QCOMPARE(shown, (QList<QStringList>{{done}, {question, done}, {done}, {done}, {question}}));
+    // Four downloads, each followed by the query of channel 1; nothing after the last No.
+    const QStringList requests = r.sim->requests();
+    QCOMPARE(requests.count(QStringLiteral("LOAD:01")), 4);
+    QCOMPARE(requests.count(QStringLiteral("CHINF:01")), 2 + 4);
+    QCOMPARE(requests.last(), QStringLiteral("CHINF:01"));
+}
+
+// The question as the operator meets it: a question box with Yes and No, No the default, so
+// Enter keeps the program; Yes downloads.
+void TestControllerE2E::replaceAsksInARealBox() {
+    Rig r(2, {}, stateFor(2, 7, {QStringLiteral("W:10|U00:")}));
+    r.programWindow(programFor(2).mid(0, 2));
+    QtMessagePresenter real(r.w.get());
+    setMessagePresenter(&real);
+    ModalBoxes boxes;
+    QString title;
+    bool yesNo = false;
+    bool noByDefault = false;
+    boxes.answer([&](QMessageBox* box) {
+        title = box->windowTitle();
+        yesNo = box->button(QMessageBox::Yes) != nullptr &&
+                box->button(QMessageBox::No) != nullptr &&
+                box->button(QMessageBox::Cancel) == nullptr;
+        noByDefault = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QStringList afterNo;
+    ModalScript<dlgDown> script([&](dlgDown* d) {
+        d->chkVerify()->setChecked(false);
+        d->chkNoAsk()->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
+        d->comboCh()->setCurrentIndex(6);
+        QTRY_VERIFY_WITH_TIMEOUT(downIdle(d), LongWait);
+        QCOMPARE(d->lblStatus()->text(), stepsHeld(1));
+        QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
+        QVERIFY(downIdle(d));
+        QTest::qWait(300);
+        afterNo = r.sim->requests();
+        boxes.answer(QMessageBox::Yes);
+        QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(downIdle(d) && boxes.count() == 3, LongWait);
+        QCOMPARE(d->lblStatus()->text(), stepsHeld(2));
+        QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
+    });
+    r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
+    setMessagePresenter(&r.messages);
+    QVERIFY(script.ran());
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(title, programTitle());
+    QVERIFY(yesNo);
+    QVERIFY(noByDefault);
+    const QString question = replaceQuestion("07", 1);
+    QCOMPARE(boxes.texts(), (QStringList{question, question, codeText(Msg::DownloadDone)}));
+    QCOMPARE(boxes.icons().value(0), QMessageBox::Question);
+    QCOMPARE(afterNo, (QStringList{QStringLiteral("?:"), QStringLiteral("CHINF:01"),
+                                   QStringLiteral("CHINF:07")}));
+    QCOMPARE(r.sim->requests().mid(afterNo.size(), 1), QStringList{QStringLiteral("LOAD:07")});
+    QCOMPARE(r.sim->requests().last(), QStringLiteral("CHINF:07"));
 }
 
 QTEST_MAIN(TestControllerE2E)
