@@ -225,7 +225,6 @@ FrmProg::FrmProg(QWidget* parent) : QWidget(parent), m_doc(RunConfig::maxSteps()
             selectAxisCells();
         }
     });
-
 }
 
 FrmProg::~FrmProg() {
@@ -490,6 +489,58 @@ void FrmProg::showStepBlock() {
     m_selecting = false;
     m_doc.setCurrentCell(m_blockEnd, ProgramDoc::axisColumn(axis));
     m_grid->scrollTo(m_grid->currentIndex());
+}
+
+bool FrmProg::stepNumberMouse(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* e = static_cast<QMouseEvent*>(event);
+    const int section = m_grid->verticalHeader()->logicalIndexAt(e->position().toPoint());
+    const int step = section + 1;
+    if (type == QEvent::MouseMove)
+        return m_dragStep > 0; // the selection stays while the steps are dragged
+    if (type == QEvent::MouseButtonRelease) {
+        // Dropped on another step number: the block moves there, as one change.
+        const int from = m_dragStep;
+        m_dragStep = 0;
+        if (from > 0 && section >= 0 && step != from)
+            moveStepsBy(step - from);
+        return from > 0;
+    }
+    if (e->button() != Qt::LeftButton || section < 0)
+        return false;
+    // A step number selects its step; with Shift the block reaches to it. Pressed inside the
+    // block, the block may be dragged.
+    const StepBlock block = selectedSteps();
+    const bool inBlock =
+        !block.isEmpty() && step >= block.first && step < block.first + block.count;
+    if (e->modifiers() & Qt::ShiftModifier)
+        selectSteps(m_blockAnchor > 0 ? m_blockAnchor : m_doc.currentStep(), step);
+    else if (!inBlock)
+        selectSteps(step, step);
+    m_dragStep = (e->modifiers() & Qt::ShiftModifier) ? 0 : step;
+    m_grid->setFocus(Qt::MouseFocusReason);
+    return true;
+}
+
+void FrmProg::moveStepsBy(int delta) {
+    const StepBlock block = selectedSteps();
+    if (block.isEmpty() || delta == 0)
+        return;
+    const int last = block.first + block.count - 1;
+    delta = qBound(1 - block.first, delta, getStep() - last);
+    if (delta == 0)
+        return;
+    const int sign = delta > 0 ? 1 : -1;
+    recordChange([&] {
+        for (int i = 0; i != delta; i += sign)
+            m_doc.moveSteps(block.first + i, block.count, sign);
+    });
+    m_blockAnchor += delta;
+    m_blockEnd += delta;
+    showStepBlock();
 }
 
 void FrmProg::moveSteps(int delta) {
@@ -810,21 +861,8 @@ bool FrmProg::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
     }
-    if (watched == m_grid->verticalHeader()->viewport() &&
-        event->type() == QEvent::MouseButtonPress) {
-        // A step number selects its step; with Shift the block reaches to it.
-        const auto* e = static_cast<QMouseEvent*>(event);
-        const int section = m_grid->verticalHeader()->logicalIndexAt(e->position().toPoint());
-        if (e->button() != Qt::LeftButton || section < 0)
-            return false;
-        const int step = section + 1;
-        if (e->modifiers() & Qt::ShiftModifier)
-            selectSteps(m_blockAnchor > 0 ? m_blockAnchor : m_doc.currentStep(), step);
-        else
-            selectSteps(step, step);
-        m_grid->setFocus(Qt::MouseFocusReason);
+    if (watched == m_grid->verticalHeader()->viewport() && stepNumberMouse(event))
         return true;
-    }
     auto* child = qobject_cast<QWidget*>(watched);
     if (child != nullptr && child != m_grid) {
         switch (event->type()) {

@@ -154,6 +154,9 @@ private:
     // change that changed nothing (refused, cancelled) is not recorded.
     void recordChange(const std::function<void()>& change);
     void showStepBlock();
+    bool stepNumberMouse(QEvent* event);
+    void moveStepsBy(int delta);
+    int m_dragStep = 0;
     bool pasteSteps(const QByteArray& programText);
     bool pasteCell(int cmd, const QStringList& values);
     int m_blockAnchor = 0;

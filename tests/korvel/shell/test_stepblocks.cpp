@@ -297,6 +297,22 @@ void TestStepBlocks::movingSteps() {
     entry("mnuUndo")->trigger();
     entry("mnuUndo")->trigger();
     QCOMPARE(axisOne(f), (QStringList{"1", "2", "3", "4", "5"}));
+    // Dragged by their step numbers: one change, wherever they are dropped.
+    clickStep(f, 1);
+    clickStep(f, 2, Qt::ShiftModifier);
+    QHeaderView* header = f->grdProg()->verticalHeader();
+    auto at = [header](int step) {
+        return QPoint(header->width() / 2, header->sectionViewportPosition(step - 1) +
+                                               header->sectionSize(step - 1) / 2);
+    };
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at(1));
+    QTest::mouseMove(header->viewport(), at(3));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at(4));
+    QCOMPARE(axisOne(f), (QStringList{"3", "4", "5", "1", "2"}));
+    QCOMPARE(f->selectedSteps().first, 4);
+    entry("mnuUndo")->trigger();
+    QCOMPARE(axisOne(f), (QStringList{"1", "2", "3", "4", "5"}));
+
     // Without a block the current step moves.
     clickCell(f, 1, 1);
     QVERIFY(f->selectedSteps().isEmpty());
