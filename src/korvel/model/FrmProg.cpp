@@ -434,26 +434,86 @@ void FrmProg::recordChange(const std::function<void()>& change) {
     m_undo->push(new ProgramChange(m_doc, std::move(before), std::move(after)));
 }
 
+namespace {
+bool g_keepJumpTargets = false;
+} // namespace
+
+void FrmProg::setKeepJumpTargets(bool keep) {
+    g_keepJumpTargets = keep;
+}
+
+bool FrmProg::keepJumpTargets() {
+    return g_keepJumpTargets;
+}
+
 void FrmProg::insertStep() {
-    const StepBlock block = selectedSteps();
-    if (block.isEmpty()) {
+    StepBlock block = selectedSteps();
+    if (block.isEmpty() && !keepJumpTargets()) {
         recordChange([this] { m_doc.insertStep(); });
         return;
     }
+    if (block.isEmpty())
+        block = {currentRow(), 1};
     clearStepBlock();
-    recordChange([&] { m_doc.insertSteps(block.first, block.count); });
+    recordChange([&] {
+        if (m_doc.insertSteps(block.first, block.count) && keepJumpTargets())
+            m_doc.followJumpTargets([&](int s) { return s < block.first ? s : s + block.count; });
+    });
     selectAxisCells();
 }
 
 void FrmProg::deleteStep() {
-    const StepBlock block = selectedSteps();
-    if (block.isEmpty()) {
+    StepBlock block = selectedSteps();
+    if (block.isEmpty() && !keepJumpTargets()) {
         recordChange([this] { m_doc.deleteStep(); });
         return;
     }
+    if (block.isEmpty())
+        block = {currentRow(), 1};
     clearStepBlock();
-    recordChange([&] { m_doc.deleteSteps(block.first, block.count); });
+    QList<int> lost;
+    recordChange([&] {
+        const int last = block.first + block.count - 1;
+        if (m_doc.deleteSteps(block.first, block.count) && keepJumpTargets())
+            lost = m_doc.followJumpTargets([&](int s) {
+                return s < block.first ? s : s <= last ? 0 : s - block.count;
+            });
+    });
     selectAxisCells();
+    reportLostTargets(lost);
+}
+
+void FrmProg::reportLostTargets(const QList<int>& steps) {
+    if (steps.isEmpty())
+        return;
+    QStringList numbers;
+    for (int n : steps)
+        numbers << QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    MessageRequest r;
+    r.title = programTitle();
+    r.icon = MsgIcon::Exclamation;
+    r.text = langFile()
+                 .GetINIStr(QStringLiteral("MsgBox"), QStringLiteral("Mes080"))
+                 .arg(numbers.join(QStringLiteral(", ")));
+    presentMessage(r);
+}
+
+bool FrmProg::moveOneStep(int first, int count, int delta) {
+    if (!m_doc.moveSteps(first, count, delta))
+        return false;
+    if (keepJumpTargets()) {
+        const int last = first + count - 1;
+        m_doc.followJumpTargets([&](int s) {
+            if (s >= first && s <= last)
+                return s + delta;
+            if (delta < 0 && s == first - 1)
+                return last;
+            if (delta > 0 && s == last + 1)
+                return first;
+            return s;
+        });
+    }
+    return true;
 }
 
 FrmProg::StepBlock FrmProg::selectedSteps() const {
@@ -536,7 +596,7 @@ void FrmProg::moveStepsBy(int delta) {
     const int sign = delta > 0 ? 1 : -1;
     recordChange([&] {
         for (int i = 0; i != delta; i += sign)
-            m_doc.moveSteps(block.first + i, block.count, sign);
+            moveOneStep(block.first + i, block.count, sign);
     });
     m_blockAnchor += delta;
     m_blockEnd += delta;
@@ -549,7 +609,7 @@ void FrmProg::moveSteps(int delta) {
     if (!wasBlock)
         block = {currentRow(), 1};
     bool moved = false;
-    recordChange([&] { moved = m_doc.moveSteps(block.first, block.count, delta); });
+    recordChange([&] { moved = moveOneStep(block.first, block.count, delta); });
     if (!moved)
         return;
     if (wasBlock) {
@@ -645,7 +705,12 @@ bool FrmProg::pasteSteps(const QByteArray& programText) {
     clearStepBlock();
     const int at = qMin(currentRow(), getStep() + 1);
     bool pasted = false;
-    recordChange([&] { pasted = m_doc.insertStepCells(at, steps->stepCells(1, r.steps)); });
+    recordChange([&] {
+        pasted = m_doc.insertStepCells(at, steps->stepCells(1, r.steps));
+        // The pasted steps' own targets belong to the program they came from.
+        if (pasted && keepJumpTargets())
+            m_doc.followJumpTargets([&](int s) { return s < at ? s : s + r.steps; }, at, r.steps);
+    });
     if (pasted)
         selectSteps(at, at + r.steps - 1);
     return pasted;

@@ -71,6 +71,11 @@ public:
     void insertStep();
     void deleteStep();
 
+    // While on, inserting, deleting, moving and pasting steps rewrite the jump targets so that
+    // each still points at the same command. For every program window of the run.
+    static void setKeepJumpTargets(bool keep);
+    static bool keepJumpTargets();
+
     // A block of steps, selected by the step numbers (click, Shift+click) or Shift+Up/Down.
     struct StepBlock {
         int first = 0;
@@ -156,6 +161,8 @@ private:
     void showStepBlock();
     bool stepNumberMouse(QEvent* event);
     void moveStepsBy(int delta);
+    bool moveOneStep(int first, int count, int delta);
+    void reportLostTargets(const QList<int>& steps);
     int m_dragStep = 0;
     bool pasteSteps(const QByteArray& programText);
     bool pasteCell(int cmd, const QStringList& values);

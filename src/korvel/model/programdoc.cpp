@@ -365,6 +365,59 @@ bool ProgramDoc::moveSteps(int first, int count, int delta) {
     return true;
 }
 
+namespace {
+// The value that holds a command's jump target, 0 for a command without one.
+int targetValue(int cmd) {
+    switch (cmd) {
+    case 11: // jump
+    case 13: // loop
+        return 1;
+    case 12: // conditional jump
+        return 3;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+QList<int> ProgramDoc::followJumpTargets(const std::function<int(int)>& newStepOf,
+                                         int skipFirst, int skipCount) {
+    QList<int> lost;
+    setGridTact(false);
+    const int row = m_currentStep;
+    const int col = m_currentCol;
+    for (int step = 1; step <= m_steps; ++step) {
+        if (step >= skipFirst && step < skipFirst + skipCount)
+            continue;
+        // A jump's step holds the command in every axis (it spreads), so the first axis tells.
+        const int cmd = cellCommand(1, step);
+        const int index = targetValue(cmd);
+        if (index == 0)
+            continue;
+        bool number = false;
+        const int target = getProgCell(1, step).value(index).toInt(&number);
+        if (!number)
+            continue;
+        const int moved = newStepOf(target + 1);
+        if (moved == 0) {
+            lost << step - 1;
+            continue;
+        }
+        if (moved == target + 1)
+            continue;
+        for (int axis = 1; axis <= m_axes; ++axis) {
+            ValueArray v = getProgCell(axis, step);
+            if (v.value(0).toInt() != cmd)
+                continue;
+            v[index] = QString::number(moved - 1);
+            bPutProgCell(axis, step, cmd, v);
+        }
+    }
+    goToCell(row, col);
+    setGridTact(true);
+    return lost;
+}
+
 QVector<ProgramDoc::Cell> ProgramDoc::stepCells(int first, int count) const {
     if (first < 1 || count < 1 || first + count - 1 > m_maxSteps)
         return {};

@@ -3,7 +3,10 @@
 #include "korvel/model/commandtable.h"
 
 #include <QString>
+#include <QList>
 #include <QVector>
+
+#include <functional>
 
 // What the document needs from the window that shows it. Every call is optional for the
 // window; a document without a window (loading in the command-line tool, tests) has none.
@@ -91,6 +94,14 @@ public:
     // before step at (up to one past the last step in use).
     QVector<Cell> stepCells(int first, int count) const;
     bool insertStepCells(int at, const QVector<Cell>& cells);
+
+    // Jump, conditional jump and loop hold a target as the grid numbers steps (0 for step 1).
+    // After steps moved, newStepOf(old step) gives each step's new place, 0 for a deleted one;
+    // every target is rewritten to follow its step, except in the steps skipFirst ..
+    // skipFirst + skipCount - 1 (steps from elsewhere). The grid numbers of the steps whose
+    // target was deleted (those targets stay as they were).
+    QList<int> followJumpTargets(const std::function<int(int)>& newStepOf, int skipFirst = 0,
+                                 int skipCount = 0);
 
     QString getSendStep(int iStep) const;
     static QString makeStepText(int axis, const ValueArray& cell);

@@ -7,6 +7,7 @@
 #include "korvel/model/runconfig.h"
 #include "korvel/shell/FrmCmd.h"
 #include "korvel/shell/commandpictures.h"
+#include "korvel/shell/editoroptions.h"
 #include "korvel/shell/filedialogs.h"
 #include "korvel/shell/linkmessenger.h"
 #include "korvel/shell/messages.h"
@@ -242,6 +243,12 @@ void MDIFormMain::buildEditMenu() {
                                QKeySequence(Qt::CTRL | Qt::Key_C), &MDIFormMain::mnuCopy_Click);
     m_menus.paste = addEntry(edit, "mnuPaste", "Cap042", "貼り付け(&P)",
                              QKeySequence(Qt::CTRL | Qt::Key_V), &MDIFormMain::mnuPaste_Click);
+    m_menus.keepTargets =
+        addEntry(edit, "mnuKeepTargets", "Cap045", "ステップ移動時にジャンプ先を保つ(&K)",
+                 QKeySequence(), &MDIFormMain::mnuKeepTargets_Click);
+    m_menus.keepTargets->setCheckable(true);
+    m_menus.keepTargets->setChecked(EditorOptions().keepJumpTargets());
+    FrmProg::setKeepJumpTargets(m_menus.keepTargets->isChecked());
     edit->addSeparator()->setObjectName(QStringLiteral("mnuLineUndo"));
     m_menus.undo = addEntry(edit, "mnuUndo", "Cap024", "元に戻す(&U)",
                             QKeySequence(Qt::CTRL | Qt::Key_Z), &MDIFormMain::mnuUndo_Click);
@@ -676,6 +683,13 @@ void MDIFormMain::mnuMoveDown_Click() {
         return;
     if (FrmProg* form = activeForm())
         form->moveSteps(1);
+}
+
+void MDIFormMain::mnuKeepTargets_Click() {
+    // The entry has already flipped its mark; the choice holds for every window and the next run.
+    const bool keep = m_menus.keepTargets->isChecked();
+    FrmProg::setKeepJumpTargets(keep);
+    EditorOptions().setKeepJumpTargets(keep);
 }
 
 void MDIFormMain::mnuUndo_Click() {

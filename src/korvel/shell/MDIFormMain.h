@@ -89,6 +89,7 @@ public:
     void mnuPaste_Click();
     void mnuMoveUp_Click();
     void mnuMoveDown_Click();
+    void mnuKeepTargets_Click();
     void mnuUndo_Click();
     void mnuRedo_Click();
     // A recent program chosen in the File menu.
@@ -124,6 +125,7 @@ private:
         QAction* paste = nullptr;
         QAction* moveUp = nullptr;
         QAction* moveDown = nullptr;
+        QAction* keepTargets = nullptr;
         QAction* undo = nullptr;
         QAction* redo = nullptr;
         QAction* dispCmd = nullptr;

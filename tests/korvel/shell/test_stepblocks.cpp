@@ -52,6 +52,8 @@ private Q_SLOTS:
     void movingSteps();
     void keyboardOnlyEditing();
     void anySequenceUndoesToTheOriginal();
+    void jumpTargetsFollowTheirSteps();
+    void targetsKeepPointingAtTheirCommands();
 
 private:
     FrmProg* program(int steps, int axes = 3);
@@ -394,6 +396,95 @@ void TestStepBlocks::anySequenceUndoesToTheOriginal() {
     while (f->canUndo())
         f->undo();
     QVERIFY(f->doc().state().sameProgram(original));
+}
+
+namespace {
+// The grid number a step's jump holds ("U01:" target), -1 for a step without a jump.
+int jumpTarget(const FrmProg* f, int step) {
+    const ValueArray v = f->getProgCell(1, step);
+    return v.value(0) == QStringLiteral("11") ? v.value(1).toInt() : -1;
+}
+void putJump(FrmProg* f, int step, int target) {
+    f->applyCellEdit(1, step, 11, ValueArray{QStringLiteral("11"), QString::number(target)});
+}
+} // namespace
+
+void TestStepBlocks::jumpTargetsFollowTheirSteps() {
+    FrmProg* f = program(6);
+    putJump(f, 2, 4); // grid number 4: step 5
+    QVERIFY(!entry("mnuKeepTargets")->isChecked());
+    entry("mnuKeepTargets")->trigger();
+    QVERIFY(FrmProg::keepJumpTargets());
+
+    clickStep(f, 3);
+    clickStep(f, 4, Qt::ShiftModifier);
+    press(Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(jumpTarget(f, 2), 6);
+    entry("mnuUndo")->trigger();
+    QCOMPARE(jumpTarget(f, 2), 4);
+
+    clickStep(f, 5);
+    press(Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(jumpTarget(f, 2), 3);
+    QCOMPARE(f->getProgCell(1, 4).value(1), QStringLiteral("5"));
+    entry("mnuUndo")->trigger();
+
+    // A target inside the deleted steps: said, naming the step that jumped there.
+    clickStep(f, 4);
+    clickStep(f, 5, Qt::ShiftModifier);
+    press(Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(jumpTarget(f, 2), 4);
+    QCOMPARE(m_presenter->shown().size(), 1);
+    QVERIFY(m_presenter->shown()[0].text.contains(QStringLiteral("001")));
+    entry("mnuUndo")->trigger();
+
+    // Off again: the targets stay as typed, and the choice is kept for the next run.
+    entry("mnuKeepTargets")->trigger();
+    QVERIFY(!FrmProg::keepJumpTargets());
+    clickStep(f, 1);
+    press(Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(jumpTarget(f, 3), 4);
+    entry("mnuKeepTargets")->trigger();
+    m_main.reset();
+    m_main = std::make_unique<MDIFormMain>();
+    m_main->ShowMainDialog();
+    QVERIFY(entry("mnuKeepTargets")->isChecked());
+    entry("mnuKeepTargets")->trigger();
+}
+
+// With the choice on, any inserts and moves leave every jump pointing at the command it
+// pointed at, and as many undos give the program back.
+void TestStepBlocks::targetsKeepPointingAtTheirCommands() {
+    FrmProg::setKeepJumpTargets(true);
+    FrmProg* f = program(24);
+    for (int step : {3, 9, 15, 21})
+        putJump(f, step, (step * 7) % 24);
+    auto pointed = [f] {
+        QStringList out;
+        for (int s = 1; s <= f->getStep(); ++s) {
+            if (jumpTarget(f, s) >= 0)
+                out << f->getProgCell(1, jumpTarget(f, s) + 1).join(QLatin1Char('/'));
+        }
+        out.sort(); // the jumps themselves move about too
+        return out;
+    };
+    const QStringList before = pointed();
+    const ProgramDoc::State original = f->doc().state();
+    QRandomGenerator random(4711);
+    for (int i = 0; i < 120; ++i) {
+        const int steps = f->getStep();
+        const int first = 1 + random.bounded(steps);
+        f->selectSteps(first, qMin(steps, first + random.bounded(3)));
+        if (random.bounded(3) == 0 && steps < RunConfig::maxSteps() - 4)
+            f->insertStep();
+        else
+            f->moveSteps(random.bounded(2) ? 1 : -1);
+        QCOMPARE(pointed(), before);
+    }
+    while (f->canUndo())
+        f->undo();
+    QVERIFY(f->doc().state().sameProgram(original));
+    FrmProg::setKeepJumpTargets(false);
 }
 
 QTEST_MAIN(TestStepBlocks)
