@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -145,6 +146,8 @@ std::vector<Figures> runSeries(MDIFormMain& main, Messages& messages, int count,
         ran = true;
         if (limit > 0)
             d->setLogLimit(limit);
+        // Every download after the first goes over the program of the one before.
+        d->chkNoAsk()->setChecked(true);
         // The dialog asks for channel 1's state as it opens.
         failed = !waitUntil([&] { return !d->lblStatus()->text().isEmpty() && idle(d); }, 30000);
         const QString done = messageRequest(Msg::DownloadDone).text;

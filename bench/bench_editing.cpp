@@ -14,10 +14,12 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -142,12 +144,75 @@ int main(int argc, char* argv[]) {
         std::printf("insert/delete went wrong\n");
         return 1;
     }
+
+    // The clipboard and moves: 100 steps copied from the 200-step program and pasted into a
+    // program of 100 steps (the paste undone before the next run); a block of 50 steps moved
+    // one step up and back down.
+    std::vector<double> copyPaste;
+    std::vector<double> move;
+    int pastePaints = 0;
+    int movePaints = 0;
+    FrmProg* source = form;
+    QByteArray half = "AXIS=3\r\n";
+    for (int s = 0; s < 100; ++s)
+        half += "W:5,W:5,W:5\r\n";
+    const QString halfPath = dir.filePath(QStringLiteral("half.txt"));
+    {
+        QFile f(halfPath);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(half);
+    }
+    dialogs.answers = {halfPath};
+    main.mnuFileOpen_Click();
+    FrmProg* target = main.activeForm();
+    QApplication::processEvents();
+    target->grdProg()->viewport()->installEventFilter(&counter);
+    for (int i = 0; i < runs; ++i) {
+        main.childArea()->setActiveSubWindow(
+            qobject_cast<QMdiSubWindow*>(target->parentWidget()));
+        source->selectSteps(1, 100);
+        target->setCurrentCell(50, 1);
+        target->selectAxisCells();
+        QApplication::processEvents();
+        counter.paints = 0;
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<QMimeData> copied(source->copySelection());
+        target->paste(copied.get());
+        QApplication::processEvents();
+        copyPaste.push_back(t.nsecsElapsed() / 1e6);
+        pastePaints = std::max(pastePaints, counter.paints);
+        if (target->getStep() != 200) {
+            std::printf("paste went wrong\n");
+            return 1;
+        }
+        target->undo();
+
+        // The moved program in front, so that its grid is drawn.
+        main.childArea()->setActiveSubWindow(
+            qobject_cast<QMdiSubWindow*>(source->parentWidget()));
+        source->selectSteps(51, 100);
+        QApplication::processEvents();
+        counter.paints = 0;
+        t.restart();
+        source->moveSteps(-1);
+        QApplication::processEvents();
+        move.push_back(t.nsecsElapsed() / 1e6);
+        movePaints = std::max(movePaints, counter.paints);
+        source->moveSteps(1);
+    }
     std::printf("Program editing, %d runs each, offscreen\n", runs);
     print("open 200-step three-axis file and show it", stats(open), 50);
     print("deleteStep at step 1 of 200 (three axes)", stats(del), 20);
     print("insertStep at step 1 of 199 (three axes)", stats(ins), 20);
+    print("copy 100 steps, paste them into 100 steps", stats(copyPaste), 50);
+    print("move a block of 50 steps one step up", stats(move), 50);
     std::printf("grid paints per deleteStep: at most %d, per insertStep: at most %d\n", delPaints,
                 insPaints);
+    std::printf("grid paints per paste: at most %d, per block move: at most %d\n", pastePaints,
+                movePaints);
+    target->setDirty(false);
     form->setDirty(false);
     return 0;
 }

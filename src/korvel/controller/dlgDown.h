@@ -8,6 +8,7 @@ class ProgramDoc;
 class ProgramFileDialogs;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class TrafficLogView;
 class QProgressBar;
 class QPushButton;
@@ -34,10 +35,14 @@ public:
 
     QComboBox* comboCh() const { return channelBox(); }
     QProgressBar* progressBar() const { return m_progressBar; }
+    // "Step n of N" beside the bar while steps go out or are read back; empty when idle.
+    QLabel* lblProgress() const { return m_lblProgress; }
     // The communication log as shown, the newest line at the bottom.
     TrafficLogView* lstDbg() const { return m_lstDbg; }
     QPushButton* cmdTx() const { return m_cmdTx; }
     QCheckBox* chkVerify() const { return m_chkVerify; }
+    // Checked: Download replaces a channel's program without asking, for the rest of the run.
+    QCheckBox* chkNoAsk() const { return m_chkNoAsk; }
     QPushButton* cmdSaveLog() const { return m_cmdSaveLog; }
     // The file dialog of Save log; tests put a scripted one in place.
     void setFileDialogs(ProgramFileDialogs* dialogs) { m_dialogs = dialogs; }
@@ -58,18 +63,29 @@ protected:
 
 private:
     void updateSaveLog();
+    void showProgress();
+    // False when the channel's last answered state says it holds a program and the operator
+    // does not want it replaced.
+    bool replaceConfirmed(int channel);
     // Verify after download: the operator's choice, kept for the run.
     static bool& verifyChoice();
+    // Replace without asking: the operator's choice, kept for the run.
+    static bool& noAskChoice();
 
     const ProgramDoc* m_doc = nullptr;
     ProgramFileDialogs* m_dialogs = nullptr;
     bool m_busy = false;
     QString m_windowCaption;
     TrafficLogLines m_log;
+    // The last state the controller reported and its channel (0: none known).
+    int m_stateChannel = 0;
+    QString m_stateLine;
 
     QProgressBar* m_progressBar;
+    QLabel* m_lblProgress;
     TrafficLogView* m_lstDbg;
     QPushButton* m_cmdTx;
     QCheckBox* m_chkVerify;
+    QCheckBox* m_chkNoAsk;
     QPushButton* m_cmdSaveLog;
 };

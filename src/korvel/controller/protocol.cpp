@@ -173,6 +173,7 @@ void KorvelProtocol::sendCheckChInf() {
 }
 
 void KorvelProtocol::sendChInfDown(int iChannel) {
+    m_chInfDownChannel = iChannel;
     if (m_down) {
         m_down->dispChInf(QString());
         m_down->comWait(Activity::Busy, DownloadWait::ChannelQuery);
@@ -418,7 +419,13 @@ void KorvelProtocol::onRemoteReply(const QString& line) {
     if (m_verify)
         startVerify();
     else
-        downIdle(DownloadWait::Transfer);
+        endDownload(true);
+}
+
+void KorvelProtocol::endDownload(bool bQueryState) {
+    downIdle(DownloadWait::Transfer);
+    if (bQueryState && m_queryAfterDownload && m_down)
+        sendChInfDown(m_downChannel);
 }
 
 UploadLine KorvelProtocol::classifyUploadLine(const QString& line) {
@@ -526,7 +533,7 @@ void KorvelProtocol::startVerify() {
 void KorvelProtocol::dispatchVerifyReply(const QString& line) {
     m_link->endExchange();
     if (m_link->checkReplyError(line) == ReplyCheck::ErrorShown) {
-        endVerify({VerifyResult::Kind::Fault, 0, {}, {}});
+        endVerify({VerifyResult::Kind::Fault, 0, {}, {}}, false);
         return;
     }
     switch (classifyUploadLine(line)) {
@@ -535,9 +542,11 @@ void KorvelProtocol::dispatchVerifyReply(const QString& line) {
             // The controller holds a step that cannot be read back: a difference, and the
             // controller's upload is ended as a refused line ends it.
             const int step = m_verifyLines + 1;
+            // Its answer to "NG:" is not awaited: a query now would take it for its own reply.
             send(QStringLiteral("NG:"), false);
             endVerify({VerifyResult::Kind::Differs, step,
-                       m_program ? m_program->getSendStep(step) : QString(), line});
+                       m_program ? m_program->getSendStep(step) : QString(), line},
+                      false);
             return;
         }
         ++m_verifyLines;
@@ -547,7 +556,7 @@ void KorvelProtocol::dispatchVerifyReply(const QString& line) {
         return;
     case UploadLine::End: {
         if (m_program == nullptr) {
-            endVerify({VerifyResult::Kind::Fault, 0, {}, {}});
+            endVerify({VerifyResult::Kind::Fault, 0, {}, {}}, true);
             return;
         }
         PlainDocMaker maker;
@@ -559,26 +568,27 @@ void KorvelProtocol::dispatchVerifyReply(const QString& line) {
             if (s > sent || s > read || !sameStep(*m_program, s, back, s)) {
                 endVerify({VerifyResult::Kind::Differs, s,
                            s <= sent ? m_program->getSendStep(s) : QString(),
-                           s <= read ? back.getSendStep(s) : QString()});
+                           s <= read ? back.getSendStep(s) : QString()},
+                          true);
                 return;
             }
         }
-        endVerify({VerifyResult::Kind::Verified, 0, {}, {}});
+        endVerify({VerifyResult::Kind::Verified, 0, {}, {}}, true);
         return;
     }
     case UploadLine::Other:
         // Not a program line: the read-back broke off; that says nothing of the program.
-        endVerify({VerifyResult::Kind::Fault, 0, {}, {}});
+        endVerify({VerifyResult::Kind::Fault, 0, {}, {}}, false);
         return;
     }
 }
 
-void KorvelProtocol::endVerify(VerifyResult result) {
+void KorvelProtocol::endVerify(VerifyResult result, bool bQueryState) {
     if (m_pending == KorvelRequest::Verify)
         m_pending = KorvelRequest::None;
     m_verifyResult = std::move(result);
     verification(m_verifyResult);
-    downIdle(DownloadWait::Transfer);
+    endDownload(bQueryState);
 }
 
 void KorvelProtocol::verification(const VerifyResult& result) {
@@ -634,7 +644,8 @@ void KorvelProtocol::timeoutResetWaiting() {
         downIdle(DownloadWait::Transfer);
         return;
     case KorvelRequest::Verify:
-        endVerify({VerifyResult::Kind::Fault, 0, {}, {}});
+        // The link ends the exchange after this: no further request from here.
+        endVerify({VerifyResult::Kind::Fault, 0, {}, {}}, false);
         return;
     default:
         return;

@@ -150,6 +150,11 @@ public:
     void setVerifyAfterDownload(bool on) { m_verify = on; }
     bool verifyAfterDownload() const { return m_verify; }
     const VerifyResult& lastVerification() const { return m_verifyResult; }
+    // After a completed download (and its verification) the channel's state is asked for again,
+    // so the download dialog shows what the channel now holds. Off for views that show no state.
+    void setQueryAfterDownload(bool on) { m_queryAfterDownload = on; }
+    // The channel of the last state query of the download dialog.
+    int chInfDownChannel() const { return m_chInfDownChannel; }
 
     // The modes of the controller control dialog, kept here so they hold while it is closed.
     void SetStartMode(bool bSw) { m_startMode = bSw; }
@@ -223,7 +228,10 @@ private:
     void onNgReply();
     void startVerify();
     void dispatchVerifyReply(const QString& line);
-    void endVerify(VerifyResult result);
+    // bQueryState: the controller ended the read-back as usual, so it can be asked again.
+    void endVerify(VerifyResult result, bool bQueryState);
+    // A download (and its verification) is over; bQueryState: it completed.
+    void endDownload(bool bQueryState);
     void verification(const VerifyResult& result);
     void downIdle(DownloadWait what);
     void exeIdle();
@@ -248,6 +256,8 @@ private:
     bool m_attached = false;
     qint16 m_sendStepNo = 0;
     int m_downChannel = 0;
+    int m_chInfDownChannel = 0;
+    bool m_queryAfterDownload = false;
     bool m_verify = false;
     std::unique_ptr<UploadBuffer> m_verifyBuffer;
     int m_verifyLines = 0;

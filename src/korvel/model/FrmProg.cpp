@@ -14,17 +14,23 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 const QString kSection = QStringLiteral("FrmProg");
@@ -208,12 +214,16 @@ FrmProg::FrmProg(QWidget* parent) : QWidget(parent), m_doc(RunConfig::maxSteps()
     connect(m_undo, &QUndoStack::canRedoChanged, this, &FrmProg::undoStateChanged);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &FrmProg::gridDoubleClicked);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!m_selecting && !m_batch)
+        if (!m_selecting && !m_batch) {
+            clearStepBlock();
             selectAxisCells();
+        }
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_selecting && !m_batch)
+        if (!m_selecting && !m_batch) {
+            clearStepBlock();
             selectAxisCells();
+        }
     });
 }
 
@@ -424,12 +434,346 @@ void FrmProg::recordChange(const std::function<void()>& change) {
     m_undo->push(new ProgramChange(m_doc, std::move(before), std::move(after)));
 }
 
+namespace {
+bool g_keepJumpTargets = false;
+} // namespace
+
+void FrmProg::setKeepJumpTargets(bool keep) {
+    g_keepJumpTargets = keep;
+}
+
+bool FrmProg::keepJumpTargets() {
+    return g_keepJumpTargets;
+}
+
 void FrmProg::insertStep() {
-    recordChange([this] { m_doc.insertStep(); });
+    StepBlock block = selectedSteps();
+    if (block.isEmpty() && !keepJumpTargets()) {
+        recordChange([this] { m_doc.insertStep(); });
+        return;
+    }
+    if (block.isEmpty())
+        block = {currentRow(), 1};
+    clearStepBlock();
+    recordChange([&] {
+        if (m_doc.insertSteps(block.first, block.count) && keepJumpTargets())
+            m_doc.followJumpTargets([&](int s) { return s < block.first ? s : s + block.count; });
+    });
+    selectAxisCells();
 }
 
 void FrmProg::deleteStep() {
-    recordChange([this] { m_doc.deleteStep(); });
+    StepBlock block = selectedSteps();
+    if (block.isEmpty() && !keepJumpTargets()) {
+        recordChange([this] { m_doc.deleteStep(); });
+        return;
+    }
+    if (block.isEmpty())
+        block = {currentRow(), 1};
+    clearStepBlock();
+    QList<int> lost;
+    recordChange([&] {
+        const int last = block.first + block.count - 1;
+        if (m_doc.deleteSteps(block.first, block.count) && keepJumpTargets())
+            lost = m_doc.followJumpTargets([&](int s) {
+                return s < block.first ? s : s <= last ? 0 : s - block.count;
+            });
+    });
+    selectAxisCells();
+    reportLostTargets(lost);
+}
+
+void FrmProg::reportLostTargets(const QList<int>& steps) {
+    if (steps.isEmpty())
+        return;
+    QStringList numbers;
+    for (int n : steps)
+        numbers << QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    MessageRequest r;
+    r.title = programTitle();
+    r.icon = MsgIcon::Exclamation;
+    r.text = langFile()
+                 .GetINIStr(QStringLiteral("MsgBox"), QStringLiteral("Mes080"))
+                 .arg(numbers.join(QStringLiteral(", ")));
+    presentMessage(r);
+}
+
+bool FrmProg::moveOneStep(int first, int count, int delta) {
+    if (!m_doc.moveSteps(first, count, delta))
+        return false;
+    if (keepJumpTargets()) {
+        const int last = first + count - 1;
+        m_doc.followJumpTargets([&](int s) {
+            if (s >= first && s <= last)
+                return s + delta;
+            if (delta < 0 && s == first - 1)
+                return last;
+            if (delta > 0 && s == last + 1)
+                return first;
+            return s;
+        });
+    }
+    return true;
+}
+
+FrmProg::StepBlock FrmProg::selectedSteps() const {
+    if (m_blockAnchor < 1)
+        return {};
+    return {qMin(m_blockAnchor, m_blockEnd), qAbs(m_blockEnd - m_blockAnchor) + 1};
+}
+
+void FrmProg::selectSteps(int anchor, int end) {
+    m_blockAnchor = qBound(1, anchor, m_doc.maxSteps());
+    m_blockEnd = qBound(1, end, m_doc.maxSteps());
+    showStepBlock();
+}
+
+void FrmProg::clearStepBlock() {
+    m_blockAnchor = 0;
+    m_blockEnd = 0;
+}
+
+void FrmProg::showStepBlock() {
+    const StepBlock block = selectedSteps();
+    if (block.isEmpty())
+        return;
+    const int axis = getSelectedAxis();
+    const int last = block.first + block.count - 1;
+    m_selecting = true;
+    m_grid->selectionModel()->setCurrentIndex(m_model->index(m_blockEnd - 1, 3 * (axis - 1)),
+                                              QItemSelectionModel::NoUpdate);
+    m_grid->selectionModel()->select(
+        QItemSelection(m_model->index(block.first - 1, 0),
+                       m_model->index(last - 1, m_model->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect);
+    m_selecting = false;
+    m_doc.setCurrentCell(m_blockEnd, ProgramDoc::axisColumn(axis));
+    m_grid->scrollTo(m_grid->currentIndex());
+}
+
+bool FrmProg::stepNumberMouse(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* e = static_cast<QMouseEvent*>(event);
+    const int section = m_grid->verticalHeader()->logicalIndexAt(e->position().toPoint());
+    const int step = section + 1;
+    if (type == QEvent::MouseMove)
+        return m_dragStep > 0; // the selection stays while the steps are dragged
+    if (type == QEvent::MouseButtonRelease) {
+        // Dropped on another step number: the block moves there, as one change.
+        const int from = m_dragStep;
+        m_dragStep = 0;
+        if (from > 0 && section >= 0 && step != from)
+            moveStepsBy(step - from);
+        return from > 0;
+    }
+    if (e->button() != Qt::LeftButton || section < 0)
+        return false;
+    // A step number selects its step; with Shift the block reaches to it. Pressed inside the
+    // block, the block may be dragged.
+    const StepBlock block = selectedSteps();
+    const bool inBlock =
+        !block.isEmpty() && step >= block.first && step < block.first + block.count;
+    if (e->modifiers() & Qt::ShiftModifier)
+        selectSteps(m_blockAnchor > 0 ? m_blockAnchor : m_doc.currentStep(), step);
+    else if (!inBlock)
+        selectSteps(step, step);
+    m_dragStep = (e->modifiers() & Qt::ShiftModifier) ? 0 : step;
+    m_grid->setFocus(Qt::MouseFocusReason);
+    return true;
+}
+
+void FrmProg::moveStepsBy(int delta) {
+    const StepBlock block = selectedSteps();
+    if (block.isEmpty() || delta == 0)
+        return;
+    const int last = block.first + block.count - 1;
+    delta = qBound(1 - block.first, delta, getStep() - last);
+    if (delta == 0)
+        return;
+    const int sign = delta > 0 ? 1 : -1;
+    recordChange([&] {
+        for (int i = 0; i != delta; i += sign)
+            moveOneStep(block.first + i, block.count, sign);
+    });
+    m_blockAnchor += delta;
+    m_blockEnd += delta;
+    showStepBlock();
+}
+
+void FrmProg::moveSteps(int delta) {
+    StepBlock block = selectedSteps();
+    const bool wasBlock = !block.isEmpty();
+    if (!wasBlock)
+        block = {currentRow(), 1};
+    bool moved = false;
+    recordChange([&] { moved = moveOneStep(block.first, block.count, delta); });
+    if (!moved)
+        return;
+    if (wasBlock) {
+        m_blockAnchor += delta;
+        m_blockEnd += delta;
+        showStepBlock();
+    } else {
+        selectAxisCells();
+    }
+}
+
+namespace {
+const QString kStepsMime = QStringLiteral("application/x-korvel-steps");
+const QString kCellMime = QStringLiteral("application/x-korvel-cell");
+} // namespace
+
+QMimeData* FrmProg::copySelection() const {
+    const StepBlock block = selectedSteps();
+    if (!block.isEmpty()) {
+        const int count = qMin(block.first + block.count - 1, getStep()) - block.first + 1;
+        if (count < 1)
+            return nullptr;
+        ProgramDoc steps(count);
+        steps.setAxis(getAxis());
+        steps.insertStepCells(1, m_doc.stepCells(block.first, count));
+        const QByteArray text = programFileText(steps);
+        auto* mime = new QMimeData;
+        mime->setData(kStepsMime, text);
+        mime->setText(QString::fromLatin1(text));
+        return mime;
+    }
+    const int step = currentRow();
+    const int axis = getSelectedAxis();
+    const int cmd = m_doc.cellCommand(axis, step);
+    if (cmd == 0)
+        return nullptr;
+    const ValueArray cell = getProgCell(axis, step);
+    auto* mime = new QMimeData;
+    mime->setData(kCellMime, cell.join(QLatin1Char('\n')).toUtf8());
+    // As a program file writes the cell: its code, then its values after ":".
+    mime->setText(cmdCode(cmd) + cell.mid(1).join(QLatin1Char(':')));
+    return mime;
+}
+
+QMimeData* FrmProg::cutSelection() {
+    QMimeData* mime = copySelection();
+    if (mime == nullptr)
+        return nullptr;
+    if (selectedSteps().isEmpty())
+        emptyCurrentCell();
+    else
+        deleteStep();
+    return mime;
+}
+
+bool FrmProg::canPaste(const QMimeData* mime) {
+    return mime != nullptr &&
+           (mime->hasFormat(kStepsMime) || mime->hasFormat(kCellMime) || mime->hasText());
+}
+
+bool FrmProg::paste(const QMimeData* mime) {
+    if (mime == nullptr)
+        return false;
+    if (mime->hasFormat(kStepsMime))
+        return pasteSteps(mime->data(kStepsMime));
+    if (mime->hasFormat(kCellMime)) {
+        const QStringList cell = QString::fromUtf8(mime->data(kCellMime)).split(QLatin1Char('\n'));
+        return pasteCell(cell.value(0).toInt(), cell.mid(1));
+    }
+    if (!mime->hasText())
+        return false;
+    // Plain text reads as a program file's lines: with its header, or as step lines of this
+    // window's axis count.
+    QString text = mime->text();
+    if (!text.trimmed().startsWith(QLatin1String("AXIS="), Qt::CaseInsensitive))
+        text.prepend(QStringLiteral("AXIS=%1\r\n").arg(getAxis()));
+    return pasteSteps(text.toLatin1());
+}
+
+bool FrmProg::pasteSteps(const QByteArray& programText) {
+    std::unique_ptr<ProgramDoc> steps;
+    const ProgramLoad r = loadProgramText(programText, getAxis(), m_doc.maxSteps(), [&](int axes) {
+        steps = std::make_unique<ProgramDoc>(m_doc.maxSteps());
+        steps->setAxis(axes);
+        return steps.get();
+    });
+    if (r.status != ProgramLoad::Ok) {
+        showMessage(r.messageCode());
+        return false;
+    }
+    if (r.steps < 1)
+        return false;
+    clearStepBlock();
+    const int at = qMin(currentRow(), getStep() + 1);
+    bool pasted = false;
+    recordChange([&] {
+        pasted = m_doc.insertStepCells(at, steps->stepCells(1, r.steps));
+        // The pasted steps' own targets belong to the program they came from.
+        if (pasted && keepJumpTargets())
+            m_doc.followJumpTargets([&](int s) { return s < at ? s : s + r.steps; }, at, r.steps);
+    });
+    if (pasted)
+        selectSteps(at, at + r.steps - 1);
+    return pasted;
+}
+
+bool FrmProg::pasteCell(int cmd, const QStringList& values) {
+    if (cmd < Cmd::First || cmd > Cmd::Last)
+        return false;
+    if (cmd == Cmd::BothGo && getAxis() == 1)
+        return false;
+    const CommandValuesCheck check = checkCommandValues(cmd, values, ValueSource::DataDialog);
+    if (!check.passed()) {
+        showValuesRefusal(cmd, check);
+        return false;
+    }
+    clearStepBlock();
+    const int step = currentRow();
+    const int axis = getSelectedAxis();
+    const int fillFrom = getStep() + 1;
+    ValueArray cell{QString::number(cmd)};
+    cell += check.values;
+    recordChange([&] {
+        applyCellEdit(axis, step, cmd, cell);
+        fillSteps(fillFrom);
+    });
+    setCurrentCell(step, ProgramDoc::axisColumn(axis));
+    selectAxisCells();
+    return true;
+}
+
+void FrmProg::editCurrentCell() {
+    const int step = currentRow();
+    const int axis = selectAxisCells();
+    const int cmd = m_doc.cellCommand(axis, step);
+    if (cmd != 0)
+        editCell(axis, step, cmd, getProgCell(axis, step));
+}
+
+void FrmProg::chooseCommandForCurrentCell() {
+    // The palette's seventeen commands, with their pictures, at the current cell.
+    QMenu menu(this);
+    for (int cmd = Cmd::First; cmd <= Cmd::Last; ++cmd)
+        menu.addAction(CommandPictures::icon(cmd), cmdName(cmd))->setData(cmd);
+    const QRect cell = m_grid->visualRect(m_grid->currentIndex());
+    QAction* chosen = menu.exec(m_grid->viewport()->mapToGlobal(cell.bottomLeft()));
+    if (chosen == nullptr)
+        return;
+    const int cmd = chosen->data().toInt();
+    const int step = currentRow();
+    const int axis = getSelectedAxis();
+    putAndFill(axis, step, cmd, defaultValues(cmd));
+}
+
+void FrmProg::emptyCurrentCell() {
+    // Within the program a cell always holds a command: emptying it puts the filler there, with
+    // the filler's rules of placing.
+    const int step = currentRow();
+    const int axis = getSelectedAxis();
+    if (step > getStep() || m_doc.cellCommand(axis, step) == Cmd::Filler)
+        return;
+    recordChange([&] { applyCellEdit(axis, step, Cmd::Filler, defaultValues(Cmd::Filler)); });
+    setCurrentCell(step, ProgramDoc::axisColumn(axis));
+    selectAxisCells();
 }
 
 void FrmProg::undo() {
@@ -547,14 +891,43 @@ bool FrmProg::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case Qt::Key_Up:
         case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
+            if (key->modifiers() == Qt::ShiftModifier) {
+                // Shift+Up/Down: a block of steps from the current one.
+                const int from = m_blockAnchor > 0 ? m_blockAnchor : currentRow();
+                const int to = (m_blockAnchor > 0 ? m_blockEnd : currentRow()) +
+                               (key->key() == Qt::Key_Up ? -1 : 1);
+                selectSteps(from, to);
+                return true;
+            }
+            clearStepBlock();
             selectAxisCells();
             return false;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            clearStepBlock();
+            selectAxisCells();
+            return false;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+            editCurrentCell();
+            return true;
+        case Qt::Key_Insert:
+            if (key->modifiers() != Qt::NoModifier)
+                return false;
+            chooseCommandForCurrentCell();
+            return true;
+        case Qt::Key_Delete:
+            if (key->modifiers() != Qt::NoModifier)
+                return false;
+            emptyCurrentCell();
+            return true;
         default:
             return false;
         }
     }
+    if (watched == m_grid->verticalHeader()->viewport() && stepNumberMouse(event))
+        return true;
     auto* child = qobject_cast<QWidget*>(watched);
     if (child != nullptr && child != m_grid) {
         switch (event->type()) {

@@ -10,6 +10,7 @@
 class CommandDataAsker;
 class ProgramFileDialogs;
 class ProgGridModel;
+class QMimeData;
 class QUndoStack;
 
 // The grid of a program window: the header row and the step-number column are the view's
@@ -65,9 +66,43 @@ public:
         m_doc.applyCellEdit(iAxis, iStep, iCmd, sData);
     }
     void fillSteps(int step) { m_doc.fillSteps(step); }
-    // The editing commands of the Edit menu: each change is one step of the undo history.
+    // The editing commands of the Edit menu: each change is one step of the undo history. With a
+    // block of steps selected they take the block; otherwise the current step.
     void insertStep();
     void deleteStep();
+
+    // While on, inserting, deleting, moving and pasting steps rewrite the jump targets so that
+    // each still points at the same command. For every program window of the run.
+    static void setKeepJumpTargets(bool keep);
+    static bool keepJumpTargets();
+
+    // A block of steps, selected by the step numbers (click, Shift+click) or Shift+Up/Down.
+    struct StepBlock {
+        int first = 0;
+        int count = 0;
+        bool isEmpty() const { return count < 1; }
+    };
+    StepBlock selectedSteps() const;
+    void selectSteps(int anchor, int end);
+    void clearStepBlock();
+    // The selected steps (or the current one) one step up (-1) or down (+1).
+    void moveSteps(int delta);
+
+    // The clipboard: the selected steps (a block), else the current cell. The steps go both in
+    // a private form and as the program file's own lines; a cell as its command and values.
+    QMimeData* copySelection() const;
+    // Cut: the copy, then the steps deleted or the cell emptied, as one change.
+    QMimeData* cutSelection();
+    // Steps are inserted before the current step; a cell is placed as a drop would be, with the
+    // values it carries. Refused with a message (and nothing changes) where the rules say no.
+    bool paste(const QMimeData* mime);
+    static bool canPaste(const QMimeData* mime);
+
+    // Keyboard editing of the current cell: Enter/F2 edits, Insert offers the commands, Del
+    // empties it where the program allows.
+    void editCurrentCell();
+    void chooseCommandForCurrentCell();
+    void emptyCurrentCell();
     QString getSendStep(int iStep) const { return m_doc.getSendStep(iStep); }
     void setGridTact(bool bSw) override;
 
@@ -123,6 +158,16 @@ private:
     // Runs one change of the document through its own operation and records it for undo; a
     // change that changed nothing (refused, cancelled) is not recorded.
     void recordChange(const std::function<void()>& change);
+    void showStepBlock();
+    bool stepNumberMouse(QEvent* event);
+    void moveStepsBy(int delta);
+    bool moveOneStep(int first, int count, int delta);
+    void reportLostTargets(const QList<int>& steps);
+    int m_dragStep = 0;
+    bool pasteSteps(const QByteArray& programText);
+    bool pasteCell(int cmd, const QStringList& values);
+    int m_blockAnchor = 0;
+    int m_blockEnd = 0;
 
     void layoutGrid();
     QFont gridFont() const;

@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMaxAxes = 3;
@@ -269,6 +271,158 @@ void ProgramDoc::deleteStep() {
     setGridTact(true);
     setStep(m_steps - 1);
     setDirty(true);
+}
+
+bool ProgramDoc::insertSteps(int first, int count) {
+    if (count < 1)
+        return false;
+    QVector<Cell> fillers;
+    for (int i = 0; i < count; ++i) {
+        for (int a = 1; a <= kMaxAxes; ++a) {
+            Cell c;
+            if (a <= m_axes) {
+                c.text = cmdName(Cmd::Filler);
+                c.picture = Cmd::Filler;
+            }
+            fillers.append(c);
+        }
+    }
+    // A filler block goes before a step in use only, as a single filler step does.
+    if (m_steps + count > m_maxSteps) {
+        showMessage(Msg::ProgramFull);
+        return false;
+    }
+    if (first > m_steps) {
+        showMessage(Msg::BeyondLastStep);
+        return false;
+    }
+    return insertStepCells(first, fillers);
+}
+
+bool ProgramDoc::insertStepCells(int at, const QVector<Cell>& cells) {
+    const int count = static_cast<int>(cells.size() / kMaxAxes);
+    if (count < 1)
+        return false;
+    if (m_steps + count > m_maxSteps) {
+        showMessage(Msg::ProgramFull);
+        return false;
+    }
+    if (at < 1 || at > m_steps + 1) {
+        showMessage(Msg::BeyondLastStep);
+        return false;
+    }
+    const int col = m_currentCol;
+    setGridTact(false);
+    const qsizetype pos = static_cast<qsizetype>(at - 1) * kMaxAxes;
+    m_cells.insert(pos, cells.size(), Cell());
+    std::copy(cells.cbegin(), cells.cend(), m_cells.begin() + pos);
+    m_cells.resize(static_cast<qsizetype>(m_maxSteps) * kMaxAxes);
+    goToCell(at, col);
+    setGridTact(true);
+    setStep(m_steps + count);
+    setDirty(true);
+    return true;
+}
+
+bool ProgramDoc::deleteSteps(int first, int count) {
+    if (count < 1 || first < 1)
+        return false;
+    if (first + count - 1 > m_steps) {
+        showMessage(Msg::BeyondLastStep);
+        return false;
+    }
+    const int col = m_currentCol;
+    setGridTact(false);
+    const qsizetype pos = static_cast<qsizetype>(first - 1) * kMaxAxes;
+    m_cells.remove(pos, static_cast<qsizetype>(count) * kMaxAxes);
+    m_cells.resize(static_cast<qsizetype>(m_maxSteps) * kMaxAxes);
+    goToCell(first, col);
+    setGridTact(true);
+    setStep(m_steps - count);
+    setDirty(true);
+    return true;
+}
+
+bool ProgramDoc::moveSteps(int first, int count, int delta) {
+    if (count < 1 || first < 1 || (delta != -1 && delta != 1))
+        return false;
+    const int last = first + count - 1;
+    if (last > m_steps || (delta < 0 && first == 1) || (delta > 0 && last == m_steps))
+        return false;
+    const int col = m_currentCol;
+    setGridTact(false);
+    const auto at = [this](int step) {
+        return m_cells.begin() + static_cast<qsizetype>(step - 1) * kMaxAxes;
+    };
+    // The step beside the block changes sides with it.
+    if (delta < 0)
+        std::rotate(at(first - 1), at(first), at(last + 1));
+    else
+        std::rotate(at(first), at(last + 1), at(last + 2));
+    goToCell(m_currentStep + delta, col);
+    setGridTact(true);
+    setDirty(true);
+    return true;
+}
+
+namespace {
+// The value that holds a command's jump target, 0 for a command without one.
+int targetValue(int cmd) {
+    switch (cmd) {
+    case 11: // jump
+    case 13: // loop
+        return 1;
+    case 12: // conditional jump
+        return 3;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+QList<int> ProgramDoc::followJumpTargets(const std::function<int(int)>& newStepOf,
+                                         int skipFirst, int skipCount) {
+    QList<int> lost;
+    setGridTact(false);
+    const int row = m_currentStep;
+    const int col = m_currentCol;
+    for (int step = 1; step <= m_steps; ++step) {
+        if (step >= skipFirst && step < skipFirst + skipCount)
+            continue;
+        // A jump's step holds the command in every axis (it spreads), so the first axis tells.
+        const int cmd = cellCommand(1, step);
+        const int index = targetValue(cmd);
+        if (index == 0)
+            continue;
+        bool number = false;
+        const int target = getProgCell(1, step).value(index).toInt(&number);
+        if (!number)
+            continue;
+        const int moved = newStepOf(target + 1);
+        if (moved == 0) {
+            lost << step - 1;
+            continue;
+        }
+        if (moved == target + 1)
+            continue;
+        for (int axis = 1; axis <= m_axes; ++axis) {
+            ValueArray v = getProgCell(axis, step);
+            if (v.value(0).toInt() != cmd)
+                continue;
+            v[index] = QString::number(moved - 1);
+            bPutProgCell(axis, step, cmd, v);
+        }
+    }
+    goToCell(row, col);
+    setGridTact(true);
+    return lost;
+}
+
+QVector<ProgramDoc::Cell> ProgramDoc::stepCells(int first, int count) const {
+    if (first < 1 || count < 1 || first + count - 1 > m_maxSteps)
+        return {};
+    return m_cells.mid(static_cast<qsizetype>(first - 1) * kMaxAxes,
+                       static_cast<qsizetype>(count) * kMaxAxes);
 }
 
 QString ProgramDoc::getSendStep(int iStep) const {

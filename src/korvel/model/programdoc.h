@@ -3,7 +3,10 @@
 #include "korvel/model/commandtable.h"
 
 #include <QString>
+#include <QList>
 #include <QVector>
+
+#include <functional>
 
 // What the document needs from the window that shows it. Every call is optional for the
 // window; a document without a window (loading in the command-line tool, tests) has none.
@@ -78,6 +81,27 @@ public:
     void fillSteps(int step);
     void insertStep();
     void deleteStep();
+
+    // Blocks of steps first .. first + count - 1, each one bulk change that keeps the rules of
+    // the single-step operations for the block as a whole: nothing changes and the message is
+    // shown when the program would grow beyond its steps or the block reaches past the last
+    // step in use. False when nothing changed.
+    bool insertSteps(int first, int count);
+    bool deleteSteps(int first, int count);
+    // One step up (delta -1) or down (+1); false, and nothing changes, at either end.
+    bool moveSteps(int first, int count, int delta);
+    // The cells of a block (three per step, whatever the axis count), and their insertion
+    // before step at (up to one past the last step in use).
+    QVector<Cell> stepCells(int first, int count) const;
+    bool insertStepCells(int at, const QVector<Cell>& cells);
+
+    // Jump, conditional jump and loop hold a target as the grid numbers steps (0 for step 1).
+    // After steps moved, newStepOf(old step) gives each step's new place, 0 for a deleted one;
+    // every target is rewritten to follow its step, except in the steps skipFirst ..
+    // skipFirst + skipCount - 1 (steps from elsewhere). The grid numbers of the steps whose
+    // target was deleted (those targets stay as they were).
+    QList<int> followJumpTargets(const std::function<int(int)>& newStepOf, int skipFirst = 0,
+                                 int skipCount = 0);
 
     QString getSendStep(int iStep) const;
     static QString makeStepText(int axis, const ValueArray& cell);

@@ -11,6 +11,7 @@
 #include "korvel/shell/FrmCmd.h"
 #include "korvel/shell/commandpictures.h"
 #include "korvel/shell/dlgFind.h"
+#include "korvel/shell/editoroptions.h"
 #include "korvel/shell/filedialogs.h"
 #include "korvel/shell/linkmessenger.h"
 #include "korvel/shell/messages.h"
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +35,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QScreen>
@@ -193,6 +196,8 @@ MDIFormMain::MDIFormMain(QWidget* parent)
     buildViewMenu();
     buildWindowMenu();
     buildCommMenu();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &MDIFormMain::updateMenus);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (w != nullptr)
             updateMenus();
@@ -244,6 +249,24 @@ void MDIFormMain::buildEditMenu() {
     m_menus.insert =
         addEntry(edit, "mnuInsert", "Cap019", "挿入(&I)", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
                  &MDIFormMain::mnuInsert_Click);
+    m_menus.moveUp = addEntry(edit, "mnuMoveUp", "Cap043", "ステップを上へ(&B)",
+                              QKeySequence(Qt::ALT | Qt::Key_Up), &MDIFormMain::mnuMoveUp_Click);
+    m_menus.moveDown =
+        addEntry(edit, "mnuMoveDown", "Cap044", "ステップを下へ(&O)",
+                 QKeySequence(Qt::ALT | Qt::Key_Down), &MDIFormMain::mnuMoveDown_Click);
+    edit->addSeparator()->setObjectName(QStringLiteral("mnuLineClipboard"));
+    m_menus.cutSel = addEntry(edit, "mnuCutSel", "Cap040", "切り取り(&T)",
+                              QKeySequence(Qt::CTRL | Qt::Key_X), &MDIFormMain::mnuCutSel_Click);
+    m_menus.copySel = addEntry(edit, "mnuCopy", "Cap041", "コピー(&C)",
+                               QKeySequence(Qt::CTRL | Qt::Key_C), &MDIFormMain::mnuCopy_Click);
+    m_menus.paste = addEntry(edit, "mnuPaste", "Cap042", "貼り付け(&P)",
+                             QKeySequence(Qt::CTRL | Qt::Key_V), &MDIFormMain::mnuPaste_Click);
+    m_menus.keepTargets =
+        addEntry(edit, "mnuKeepTargets", "Cap045", "ステップ移動時にジャンプ先を保つ(&K)",
+                 QKeySequence(), &MDIFormMain::mnuKeepTargets_Click);
+    m_menus.keepTargets->setCheckable(true);
+    m_menus.keepTargets->setChecked(EditorOptions().keepJumpTargets());
+    FrmProg::setKeepJumpTargets(m_menus.keepTargets->isChecked());
     edit->addSeparator()->setObjectName(QStringLiteral("mnuLineUndo"));
     m_menus.undo = addEntry(edit, "mnuUndo", "Cap024", "元に戻す(&U)",
                             QKeySequence(Qt::CTRL | Qt::Key_Z), &MDIFormMain::mnuUndo_Click);
@@ -424,6 +447,10 @@ FrmProg* MDIFormMain::makeNewForm(int iAxisNum) {
     connect(form, &FrmProg::stepCountChanged, this, &MDIFormMain::setMenuEnabled);
     connect(form, &FrmProg::undoStateChanged, this, &MDIFormMain::setMenuEnabled);
     connect(form, &FrmProg::saved, this, [this](const QString& path) { m_recent.add(path); });
+    // The grid's context menu: the Edit menu's entries for steps and the clipboard.
+    form->grdProg()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    form->grdProg()->addActions({m_menus.cutSel, m_menus.copySel, m_menus.paste, m_menus.cut,
+                                 m_menus.insert, m_menus.moveUp, m_menus.moveDown});
     QMdiSubWindow* sub = m_mdiArea->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // Menus follow once the window has really gone from the child area.
@@ -509,9 +536,13 @@ void MDIFormMain::updateMenus() {
     // program, so the menu stays open for them.
     const bool undo = open && form->canUndo();
     const bool redo = open && form->canRedo();
-    m_menus.edit->menuAction()->setEnabled(steps || undo || redo);
+    const bool pasteable = open && FrmProg::canPaste(QGuiApplication::clipboard()->mimeData());
+    m_menus.edit->menuAction()->setEnabled(steps || undo || redo || pasteable);
     m_menus.cut->setEnabled(steps);
     m_menus.insert->setEnabled(steps);
+    for (QAction* a : {m_menus.cutSel, m_menus.copySel, m_menus.moveUp, m_menus.moveDown})
+        a->setEnabled(steps);
+    m_menus.paste->setEnabled(pasteable);
     m_menus.undo->setEnabled(undo);
     m_menus.redo->setEnabled(redo);
     // Find, print and export look at the used steps: without one there is nothing to show.
@@ -648,6 +679,52 @@ void MDIFormMain::mnuWinNext_Click() {
 void MDIFormMain::mnuWinPrev_Click() {
     if (usable(m_menus.window))
         m_mdiArea->activatePreviousSubWindow();
+}
+
+void MDIFormMain::mnuCutSel_Click() {
+    if (!usable(m_menus.edit, m_menus.cutSel))
+        return;
+    if (FrmProg* form = activeForm()) {
+        if (QMimeData* mime = form->cutSelection())
+            QGuiApplication::clipboard()->setMimeData(mime);
+    }
+}
+
+void MDIFormMain::mnuCopy_Click() {
+    if (!usable(m_menus.edit, m_menus.copySel))
+        return;
+    if (FrmProg* form = activeForm()) {
+        if (QMimeData* mime = form->copySelection())
+            QGuiApplication::clipboard()->setMimeData(mime);
+    }
+}
+
+void MDIFormMain::mnuPaste_Click() {
+    if (!usable(m_menus.edit, m_menus.paste))
+        return;
+    if (FrmProg* form = activeForm())
+        form->paste(QGuiApplication::clipboard()->mimeData());
+}
+
+void MDIFormMain::mnuMoveUp_Click() {
+    if (!usable(m_menus.edit, m_menus.moveUp))
+        return;
+    if (FrmProg* form = activeForm())
+        form->moveSteps(-1);
+}
+
+void MDIFormMain::mnuMoveDown_Click() {
+    if (!usable(m_menus.edit, m_menus.moveDown))
+        return;
+    if (FrmProg* form = activeForm())
+        form->moveSteps(1);
+}
+
+void MDIFormMain::mnuKeepTargets_Click() {
+    // The entry has already flipped its mark; the choice holds for every window and the next run.
+    const bool keep = m_menus.keepTargets->isChecked();
+    FrmProg::setKeepJumpTargets(keep);
+    EditorOptions().setKeepJumpTargets(keep);
 }
 
 void MDIFormMain::mnuUndo_Click() {

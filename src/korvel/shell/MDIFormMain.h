@@ -93,6 +93,12 @@ public:
     void mnuWinTile_Click();
     void mnuWinNext_Click();
     void mnuWinPrev_Click();
+    void mnuCutSel_Click();
+    void mnuCopy_Click();
+    void mnuPaste_Click();
+    void mnuMoveUp_Click();
+    void mnuMoveDown_Click();
+    void mnuKeepTargets_Click();
     void mnuUndo_Click();
     void mnuRedo_Click();
     void mnuFind_Click();
@@ -128,6 +134,12 @@ private:
         QAction* fileEnd = nullptr;
         QAction* cut = nullptr;
         QAction* insert = nullptr;
+        QAction* cutSel = nullptr;
+        QAction* copySel = nullptr;
+        QAction* paste = nullptr;
+        QAction* moveUp = nullptr;
+        QAction* moveDown = nullptr;
+        QAction* keepTargets = nullptr;
         QAction* undo = nullptr;
         QAction* redo = nullptr;
         QAction* find = nullptr;

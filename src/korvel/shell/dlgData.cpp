@@ -224,14 +224,35 @@ bool dlgData::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void dlgData::refuse(int code, const QString& s, int box) {
-    showMessage(code, s);
-    focusBox(box);
-}
-
 void dlgData::focusBox(int box) {
     m_txtData[box - 1]->setFocus(Qt::OtherFocusReason);
     m_txtData[box - 1]->selectAll();
+}
+
+void showValuesRefusal(int cmd, const CommandValuesCheck& c) {
+    const QStringList names = commandField(cmd, CommandField::Labels).split(QLatin1Char(','));
+    const QString name = names.value(c.index - 1);
+    using Fault = CommandValuesCheck::Fault;
+    switch (c.fault) {
+    case Fault::None:
+        break;
+    case Fault::CommentComma:
+        // The file format and the cell text would lose the rest: the message says why.
+        showKeyedMessage(MsgKey::CommentComma, name, MsgIcon::Critical);
+        break;
+    case Fault::NotSettable:
+        showMessage(Msg::ParamNotSettable, name);
+        break;
+    case Fault::SpeedOrder:
+        showMessage(Msg::ValueRefused, text("Mes006"));
+        break;
+    case Fault::Missing:
+    case Fault::TextTooLong:
+    case Fault::OutOfRange:
+    case Fault::ParameterValue:
+        showMessage(Msg::ValueRefused, name);
+        break;
+    }
 }
 
 bool dlgData::validateData() {
@@ -241,28 +262,9 @@ bool dlgData::validateData() {
     for (int i = 1; i <= m_count; ++i)
         boxes << m_txtData[i - 1]->text();
     const CommandValuesCheck c = checkCommandValues(m_cmd, boxes, ValueSource::DataDialog);
-    const QStringList names = commandField(m_cmd, CommandField::Labels).split(QLatin1Char(','));
-    const QString name = names.value(c.index - 1);
-    using Fault = CommandValuesCheck::Fault;
-    switch (c.fault) {
-    case Fault::None:
-        break;
-    case Fault::CommentComma:
-        // The file format and the cell text would lose the rest: the message says why.
-        showKeyedMessage(MsgKey::CommentComma, name, MsgIcon::Critical);
+    if (!c.passed()) {
+        showValuesRefusal(m_cmd, c);
         focusBox(c.index);
-        return false;
-    case Fault::NotSettable:
-        refuse(Msg::ParamNotSettable, name, c.index);
-        return false;
-    case Fault::SpeedOrder:
-        refuse(Msg::ValueRefused, text("Mes006"), c.index);
-        return false;
-    case Fault::Missing:
-    case Fault::TextTooLong:
-    case Fault::OutOfRange:
-    case Fault::ParameterValue:
-        refuse(Msg::ValueRefused, name, c.index);
         return false;
     }
     while (m_data.size() < m_count + 1)

@@ -28,6 +28,10 @@ CommandDataAsker& dataDialogAsker();
 bool dlgDataExe(int axis, int step, int cmd, const ValueArray& Data);
 ValueArray getTxtBoxData();
 
+// The data dialog's message for values that break a rule (nothing when they pass): what a
+// paste or any other way of placing values shows, as the dialog itself does.
+void showValuesRefusal(int cmd, const CommandValuesCheck& check);
+
 // The command data dialog: the step, axis and command being edited, one entry box per value.
 class dlgData : public QDialog {
     Q_OBJECT
@@ -56,7 +60,6 @@ private:
     void OKButton_Click();
     void fillValueRows();
     void showCommandIcon(int cmd);
-    void refuse(int code, const QString& s, int box);
     void focusBox(int box);
 
     int m_axis = 0;

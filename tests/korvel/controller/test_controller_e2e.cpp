@@ -14,7 +14,9 @@
 #include "shared/inifile.h"
 #include "shared/portmap.h"
 #include "shared/seriallink.h"
+#include "shared/ui/qtmessagepresenter.h"
 
+#include "modalboxes.h"
 #include "scripteddialogs.h"
 #include "simprocess.h"
 #include "testenv.h"
@@ -38,18 +40,26 @@ namespace {
 constexpr int ReplyMs = 700;
 constexpr int LongWait = 15000;
 
-// Records every message box and what the dialogs showed at that moment.
+// Records every message box and what the dialogs showed at that moment; answers from `answers`
+// while it holds any, else with the box's default button.
 class Messages : public MessagePresenter {
 public:
     Messages() : m_previous(messagePresenter()) { setMessagePresenter(this); }
     ~Messages() override { setMessagePresenter(m_previous); }
     MsgResult present(const MessageRequest& request) override {
         texts << request.text;
+        requests << request;
         if (onShow)
             onShow();
-        return request.defaultButton;
+        return answers.isEmpty() ? request.defaultButton : answers.takeFirst();
+    }
+    void clear() {
+        texts.clear();
+        requests.clear();
     }
     QStringList texts;
+    QList<MessageRequest> requests;
+    QList<MsgResult> answers;
     std::function<void()> onShow;
 
 private:
@@ -190,7 +200,18 @@ struct Rig {
 
 bool downIdle(const dlgDown* d) {
     return d->cmdTx()->isEnabled() && d->cmdClose()->isEnabled() && !d->cmdStop()->isEnabled() &&
-           d->comboCh()->isEnabled() && d->progressBar()->value() == 0;
+           d->comboCh()->isEnabled() && d->progressBar()->value() == 0 &&
+           d->lblProgress()->text().isEmpty();
+}
+
+// The download dialog's texts in English.
+QString stepsHeld(int steps) {
+    return QStringLiteral("LOAD  %1 steps").arg(steps);
+}
+QString replaceQuestion(const char* channel, int steps) {
+    return QStringLiteral("Channel %1 holds a program of %2 step(s). Replace it with this program?")
+        .arg(QLatin1String(channel))
+        .arg(steps);
 }
 
 // Opens the download dialog, waits for the query of channel 1, picks the channel, and starts.
@@ -268,6 +289,10 @@ private Q_SLOTS:
     void verifyAfterDownload();
     void saveLog();
     void boundedLog();
+    void replaceAsks_data();
+    void replaceAsks();
+    void replaceUnaskedForTheRun();
+    void replaceAsksInARealBox();
 };
 
 void TestControllerE2E::initTestCase() {
@@ -295,13 +320,20 @@ void TestControllerE2E::roundTrip() {
     QVERIFY(r.w->menuEntry(QStringLiteral("mnuComTx"))->isEnabled());
 
     int progressAtMessage = -1;
+    QString progressTextAtMessage;
     r.messages.onShow = [&] {
-        if (auto* d = qobject_cast<dlgDown*>(QApplication::activeModalWidget()))
+        if (auto* d = qobject_cast<dlgDown*>(QApplication::activeModalWidget())) {
             progressAtMessage = d->progressBar()->value();
+            progressTextAtMessage = d->lblProgress()->text();
+        }
     };
     runDownload(r, 5, [&](dlgDown* d) {
         QCOMPARE(r.messages.texts, QStringList{codeText(Msg::DownloadDone)});
         QCOMPARE(progressAtMessage, int(program.size()));
+        QCOMPARE(progressTextAtMessage,
+                 QStringLiteral("Step %1 of %1").arg(QString::number(program.size())));
+        // The channel was asked again once the download completed: it holds the program now.
+        QCOMPARE(d->lblStatus()->text(), stepsHeld(int(program.size())));
         const QStringList log = d->logLines();
         const QString end = lineEnd == QLatin1String("cr")   ? QStringLiteral("[CR]")
                             : lineEnd == QLatin1String("lf") ? QStringLiteral("[LF]")
@@ -314,10 +346,12 @@ void TestControllerE2E::roundTrip() {
         QCOMPARE(log.at(6), QStringLiteral(">LOAD:05[CR][LF]"));
         QCOMPARE(log.at(9),
                  QStringLiteral(">") + original->getSendStep(1) + QStringLiteral("[CR][LF]"));
-        QCOMPARE(log.mid(log.size() - 2),
-                 (QStringList{QStringLiteral(">REMOTE:[CR][LF]"), QStringLiteral("<OK") + end}));
+        QCOMPARE(log.mid(log.size() - 5),
+                 (QStringList{QStringLiteral(">REMOTE:[CR][LF]"), QStringLiteral("<OK") + end,
+                              QString(), QStringLiteral(">CHINF:05[CR][LF]"),
+                              QStringLiteral("<L%1").arg(program.size()) + end}));
         // Request, reply and a blank line for every exchange.
-        QCOMPARE(log.size(), 3 * (2 + program.size() + 3) - 1);
+        QCOMPARE(log.size(), 3 * (2 + program.size() + 4) - 1);
     });
     if (QTest::currentTestFailed())
         return;
@@ -325,7 +359,7 @@ void TestControllerE2E::roundTrip() {
     QStringList expectedRequests{QStringLiteral("?:"), QStringLiteral("CHINF:01"),
                                  QStringLiteral("CHINF:05"), QStringLiteral("LOAD:05")};
     expectedRequests << sendSteps(original->doc()) << QStringLiteral("PGWRT:")
-                     << QStringLiteral("REMOTE:");
+                     << QStringLiteral("REMOTE:") << QStringLiteral("CHINF:05");
     QCOMPARE(r.sim->requests(), expectedRequests);
 
     r.messages.texts.clear();
@@ -353,7 +387,7 @@ void TestControllerE2E::roundTrip() {
 
 void TestControllerE2E::downloadFailures_data() {
     // A three-step program to channel 5: requests 1 "?:", 2 "CHINF:01", 3 "CHINF:05", 4 "LOAD:05",
-    // 5 to 7 the steps, 8 "PGWRT:", 9 "REMOTE:".
+    // 5 to 7 the steps, 8 "PGWRT:", 9 "REMOTE:", and once it has completed 10 "CHINF:05".
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("lastRequest");
@@ -365,7 +399,7 @@ void TestControllerE2E::downloadFailures_data() {
     QTest::newRow("no reply to LOAD") << "noreply@4" << 4 << 4;
     QTest::newRow("no reply to a middle step") << "noreply@6" << 4 << 6;
     QTest::newRow("no reply to REMOTE") << "noreply@9" << 4 << 9;
-    QTest::newRow("reply in single bytes") << "split=1,5@6" << 6 << 9;
+    QTest::newRow("reply in single bytes") << "split=1,5@6" << 6 << 10;
 }
 
 void TestControllerE2E::downloadFailures() {
@@ -375,9 +409,12 @@ void TestControllerE2E::downloadFailures() {
     Rig r(2, {QStringLiteral("--fault"), fault});
     r.programWindow(programFor(2).mid(0, 3));
     QList<int> progressShown;
+    QStringList progressTextShown;
     r.messages.onShow = [&] {
-        if (auto* d = qobject_cast<dlgDown*>(QApplication::activeModalWidget()))
+        if (auto* d = qobject_cast<dlgDown*>(QApplication::activeModalWidget())) {
             progressShown << d->progressBar()->value();
+            progressTextShown << d->lblProgress()->text();
+        }
     };
     runDownload(r, 5, [&](dlgDown* d) {
         QCOMPARE(r.messages.texts, QStringList{codeText(code)});
@@ -388,8 +425,12 @@ void TestControllerE2E::downloadFailures() {
     // The message comes while the bar still shows the steps accepted so far.
     const int accepted = qBound(0, lastRequest - 5, 3);
     QCOMPARE(progressShown, QList<int>{accepted});
+    QCOMPARE(progressTextShown,
+             QStringList{accepted > 0 ? QStringLiteral("Step %1 of 3").arg(accepted) : QString()});
     const QStringList requests = r.sim->requests();
     QCOMPARE(requests.size(), lastRequest);
+    // Only a completed download asks for the channel's state again.
+    QCOMPARE(requests.last() == QLatin1String("CHINF:05"), code == Msg::DownloadDone);
 }
 
 void TestControllerE2E::downloadStop() {
@@ -401,6 +442,7 @@ void TestControllerE2E::downloadStop() {
         QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
         QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(d->progressBar()->value(), 1, LongWait);
+        QCOMPARE(d->lblProgress()->text(), QStringLiteral("Step 1 of 4"));
         QVERIFY(d->cmdStop()->isEnabled());
         // Busy: the close box is refused.
         d->close();
@@ -619,14 +661,17 @@ void TestControllerE2E::controlRefusesCloseWhileBusy() {
 void TestControllerE2E::verifyAfterDownload_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("outcome");
+    // Whether the channel's state is asked for again: only after a read-back that the
+    // controller ended as usual.
+    QTest::addColumn<bool>("queried");
     QTest::newRow("equal") << ""
-                           << "verified";
+                           << "verified" << true;
     QTest::newRow("one step kept altered") << "corrupt@STEP3"
-                                           << "differs";
+                                           << "differs" << true;
     QTest::newRow("no reply while reading back") << "noreply@UPLOAD:*"
-                                                 << "fault";
+                                                 << "fault" << false;
     QTest::newRow("error while reading back") << "error=5@"
-                                              << "fault";
+                                              << "fault" << false;
 }
 
 // Verify after download: the channel is read back and compared step by step; a fault of the
@@ -634,6 +679,7 @@ void TestControllerE2E::verifyAfterDownload_data() {
 void TestControllerE2E::verifyAfterDownload() {
     QFETCH(QString, fault);
     QFETCH(QString, outcome);
+    QFETCH(bool, queried);
     const QList<Step> program = programFor(3);
     QStringList args;
     if (!fault.isEmpty()) // step 3 of the program as it goes out
@@ -643,6 +689,7 @@ void TestControllerE2E::verifyAfterDownload() {
     FrmProg* form = r.programWindow(program);
     QCOMPARE(form->getSendStep(3), QStringLiteral("MGO:A-25|H:B|R:C12345"));
     bool boxRemembered = false;
+    QString status;
     ModalScript<dlgDown> script([&](dlgDown* d) {
         QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
         d->comboCh()->setCurrentIndex(4);
@@ -650,6 +697,7 @@ void TestControllerE2E::verifyAfterDownload() {
         d->chkVerify()->setChecked(true);
         QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(downIdle(d) && r.messages.texts.size() >= 2, LongWait);
+        status = d->lblStatus()->text();
         QVERIFY(d->chkVerify()->isEnabled());
         QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
     });
@@ -673,6 +721,9 @@ void TestControllerE2E::verifyAfterDownload() {
     }
     QCOMPARE(r.messages.texts, expected);
     QVERIFY(r.sim->requests().contains(QStringLiteral("UPLOAD:05")));
+    QCOMPARE(r.sim->requests().last() == QLatin1String("CHINF:05"), queried);
+    // Not asked again, the state is unknown: the status stays empty.
+    QCOMPARE(status, queried ? stepsHeld(int(program.size())) : QString());
     QVERIFY(r.w->programWindows().size() == 1); // reading back opens no window
 
     // The choice holds for the run.
@@ -741,15 +792,17 @@ void TestControllerE2E::boundedLog() {
     Rig r(2, {});
     r.programWindow(programFor(2).mid(0, 2));
     ScriptedDialogs files;
-    const QStringList tail{QStringLiteral(">PGWRT:[CR][LF]"), QStringLiteral("<OK[CR][LF]"),
-                           QString(), QStringLiteral(">REMOTE:[CR][LF]"),
-                           QStringLiteral("<OK[CR][LF]")};
+    const QStringList tail{QStringLiteral(">REMOTE:[CR][LF]"), QStringLiteral("<OK[CR][LF]"),
+                           QString(), QStringLiteral(">CHINF:01[CR][LF]"),
+                           QStringLiteral("<L2[CR][LF]")};
     QList<QStringList> kept;
     QList<qint64> dropped;
     QList<QStringList> shown;
     ModalScript<dlgDown> script([&](dlgDown* d) {
         d->setFileDialogs(&files);
         d->chkVerify()->setChecked(false);
+        // The second download goes over the first without a question.
+        d->chkNoAsk()->setChecked(true);
         d->setLogLimit(5);
         QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
         for (int i = 0; i < 2; ++i) {
@@ -762,14 +815,16 @@ void TestControllerE2E::boundedLog() {
             files.answers = {r.dir.file(QStringLiteral("traffic%1.log").arg(i + 1))};
             QTest::mouseClick(d->cmdSaveLog(), Qt::LeftButton);
         }
+        d->chkNoAsk()->setChecked(false);
         QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
     });
     r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
     QVERIFY(script.ran());
     QCOMPARE(r.messages.texts, QStringList{codeText(Msg::DownloadDone)});
-    // The channel query and the first download make 17 lines, the second 15 more.
+    // The channel query and the first download with the query after it make 20 lines, the
+    // second download and its query 18 more.
     QCOMPARE(kept, (QList<QStringList>{tail, tail}));
-    QCOMPARE(dropped, (QList<qint64>{12, 27}));
+    QCOMPARE(dropped, (QList<qint64>{15, 33}));
     QCOMPARE(shown, (QList<QStringList>{tail, tail}));
     for (int i = 0; i < 2; ++i) {
         QFile f(r.dir.file(QStringLiteral("traffic%1.log").arg(i + 1)));
@@ -785,6 +840,200 @@ void TestControllerE2E::boundedLog() {
                                     .arg(dropped[i]));
         QCOMPARE(lines.mid(1, tail.size()), tail);
     }
+}
+
+void TestControllerE2E::replaceAsks_data() {
+    QTest::addColumn<int>("held"); // steps that channel 5 holds at the start, 0 for none
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("noAsk");     // the dialog's box "Don't ask before replacing a program"
+    QTest::addColumn<int>("answer");     // to the question: 1 Yes, 0 No, -1 not asked
+    QTest::addColumn<QString>("status"); // the channel's state shown before Start
+    QTest::newRow("empty channel: not asked") << 0 << "" << false << -1 << "No program";
+    QTest::newRow("program held: No keeps it") << 3 << "" << false << 0 << stepsHeld(3);
+    QTest::newRow("program held: Yes replaces it") << 3 << "" << false << 1 << stepsHeld(3);
+    QTest::newRow("program held, box checked: not asked") << 3 << "" << true << -1 << stepsHeld(3);
+    // The query of channel 5 (request 3) goes unanswered: what the channel holds is not known,
+    // and an unknown state is not asked about.
+    QTest::newRow("state unknown: not asked") << 3 << "noreply@3" << false << -1 << "";
+}
+
+// Start over a channel whose last answered state is a program asks first, naming the channel
+// and its steps; No sends nothing, Yes downloads as without the question.
+void TestControllerE2E::replaceAsks() {
+    QFETCH(int, held);
+    QFETCH(QString, fault);
+    QFETCH(bool, noAsk);
+    QFETCH(int, answer);
+    QFETCH(QString, status);
+    QStringList args;
+    if (!fault.isEmpty())
+        args << QStringLiteral("--fault") << fault;
+    Rig r(2, args,
+          held > 0 ? stateFor(2, 5, QStringList(held, QStringLiteral("W:10|U00:"))) : QByteArray());
+    FrmProg* form = r.programWindow(programFor(2).mid(0, 2));
+    QString statusBefore;
+    QString statusAfter;
+    QStringList before;
+    QStringList after;
+    ModalScript<dlgDown> script([&](dlgDown* d) {
+        d->chkVerify()->setChecked(false);
+        d->chkNoAsk()->setChecked(noAsk);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
+        d->comboCh()->setCurrentIndex(4);
+        QTRY_VERIFY_WITH_TIMEOUT(downIdle(d), LongWait);
+        statusBefore = d->lblStatus()->text();
+        before = r.sim->requests();
+        r.messages.clear();
+        if (answer >= 0)
+            r.messages.answers << (answer == 1 ? MsgResult::Yes : MsgResult::No);
+        QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
+        if (answer != 0)
+            QVERIFY(!d->cmdTx()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(downIdle(d), LongWait);
+        // Time for anything that might still go out.
+        QTest::qWait(300);
+        statusAfter = d->lblStatus()->text();
+        after = r.sim->requests().mid(before.size());
+        QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
+    });
+    r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
+    QVERIFY(script.ran());
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(statusBefore, status);
+    QCOMPARE(before.size(), 3);
+    QVERIFY(r.messages.answers.isEmpty());
+    QStringList shown;
+    if (answer >= 0) {
+        shown << replaceQuestion("05", held);
+        const MessageRequest& q = r.messages.requests.value(0);
+        QVERIFY(q.buttons == MsgButtons::YesNo);
+        QVERIFY(q.icon == MsgIcon::Question);
+        QVERIFY(q.defaultButton == MsgResult::No);
+        QCOMPARE(q.title, programTitle());
+    }
+    if (answer == 0) {
+        QCOMPARE(r.messages.texts, shown);
+        QCOMPARE(after, QStringList());
+        QCOMPARE(statusAfter, statusBefore);
+        return;
+    }
+    QCOMPARE(r.messages.texts, shown << codeText(Msg::DownloadDone));
+    QStringList expected{QStringLiteral("LOAD:05")};
+    expected << sendSteps(form->doc()) << QStringLiteral("PGWRT:") << QStringLiteral("REMOTE:")
+             << QStringLiteral("CHINF:05");
+    QCOMPARE(after, expected);
+    QCOMPARE(statusAfter, stepsHeld(2));
+}
+
+// Downloading twice into one channel: the first goes ahead, the second asks with the steps the
+// first wrote. The dialog's box stops the question for the rest of the run, in this dialog and
+// in the next one; cleared, it asks again.
+void TestControllerE2E::replaceUnaskedForTheRun() {
+    Rig r(2, {});
+    r.programWindow(programFor(2).mid(0, 4));
+    const QString done = codeText(Msg::DownloadDone);
+    QList<QStringList> shown; // the messages of each Start
+    auto start = [&](dlgDown* d) {
+        r.messages.clear();
+        QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(downIdle(d), LongWait);
+        shown << r.messages.texts;
+    };
+    ModalScript<dlgDown> first([&](dlgDown* d) {
+        d->chkVerify()->setChecked(false);
+        d->chkNoAsk()->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
+        QCOMPARE(d->lblStatus()->text(), QStringLiteral("No program"));
+        start(d);
+        QCOMPARE(d->lblStatus()->text(), stepsHeld(4));
+        r.messages.answers << MsgResult::Yes;
+        start(d);
+        d->chkNoAsk()->setChecked(true);
+        start(d);
+        QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
+    });
+    r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
+    QVERIFY(first.ran());
+    if (QTest::currentTestFailed())
+        return;
+    bool remembered = false;
+    ModalScript<dlgDown> second([&](dlgDown* d) {
+        remembered = d->chkNoAsk()->isChecked();
+        QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
+        QCOMPARE(d->lblStatus()->text(), stepsHeld(4));
+        start(d);
+        d->chkNoAsk()->setChecked(false);
+        r.messages.answers << MsgResult::No;
+        start(d);
+        QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
+    });
+    r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
+    QVERIFY(second.ran());
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(remembered);
+    const QString question = replaceQuestion("01", 4);
+    QCOMPARE(shown, (QList<QStringList>{{done}, {question, done}, {done}, {done}, {question}}));
+    // Four downloads, each followed by the query of channel 1; nothing after the last No.
+    const QStringList requests = r.sim->requests();
+    QCOMPARE(requests.count(QStringLiteral("LOAD:01")), 4);
+    QCOMPARE(requests.count(QStringLiteral("CHINF:01")), 2 + 4);
+    QCOMPARE(requests.last(), QStringLiteral("CHINF:01"));
+}
+
+// The question as the operator meets it: a question box with Yes and No, No the default, so
+// Enter keeps the program; Yes downloads.
+void TestControllerE2E::replaceAsksInARealBox() {
+    Rig r(2, {}, stateFor(2, 7, {QStringLiteral("W:10|U00:")}));
+    r.programWindow(programFor(2).mid(0, 2));
+    QtMessagePresenter real(r.w.get());
+    setMessagePresenter(&real);
+    ModalBoxes boxes;
+    QString title;
+    bool yesNo = false;
+    bool noByDefault = false;
+    boxes.answer([&](QMessageBox* box) {
+        title = box->windowTitle();
+        yesNo = box->button(QMessageBox::Yes) != nullptr &&
+                box->button(QMessageBox::No) != nullptr &&
+                box->button(QMessageBox::Cancel) == nullptr;
+        noByDefault = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QStringList afterNo;
+    ModalScript<dlgDown> script([&](dlgDown* d) {
+        d->chkVerify()->setChecked(false);
+        d->chkNoAsk()->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->lblStatus()->text().isEmpty() && downIdle(d), LongWait);
+        d->comboCh()->setCurrentIndex(6);
+        QTRY_VERIFY_WITH_TIMEOUT(downIdle(d), LongWait);
+        QCOMPARE(d->lblStatus()->text(), stepsHeld(1));
+        QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
+        QVERIFY(downIdle(d));
+        QTest::qWait(300);
+        afterNo = r.sim->requests();
+        boxes.answer(QMessageBox::Yes);
+        QTest::mouseClick(d->cmdTx(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(downIdle(d) && boxes.count() == 3, LongWait);
+        QCOMPARE(d->lblStatus()->text(), stepsHeld(2));
+        QTest::mouseClick(d->cmdClose(), Qt::LeftButton);
+    });
+    r.w->menuEntry(QStringLiteral("mnuComTx"))->trigger();
+    setMessagePresenter(&r.messages);
+    QVERIFY(script.ran());
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(title, programTitle());
+    QVERIFY(yesNo);
+    QVERIFY(noByDefault);
+    const QString question = replaceQuestion("07", 1);
+    QCOMPARE(boxes.texts(), (QStringList{question, question, codeText(Msg::DownloadDone)}));
+    QCOMPARE(boxes.icons().value(0), QMessageBox::Question);
+    QCOMPARE(afterNo, (QStringList{QStringLiteral("?:"), QStringLiteral("CHINF:01"),
+                                   QStringLiteral("CHINF:07")}));
+    QCOMPARE(r.sim->requests().mid(afterNo.size(), 1), QStringList{QStringLiteral("LOAD:07")});
+    QCOMPARE(r.sim->requests().last(), QStringLiteral("CHINF:07"));
 }
 
 QTEST_MAIN(TestControllerE2E)

@@ -273,6 +273,8 @@ void TestDialogs::downComWait() {
     QCOMPARE(d.comboCh()->isEnabled(), !busy);
     QCOMPARE(d.cmdStop()->isEnabled(), stopAfter);
     QCOMPARE(d.progressBar()->value(), progressAfter);
+    QCOMPARE(d.lblProgress()->text(),
+             progressAfter > 0 ? QStringLiteral("Step %1 of 4").arg(progressAfter) : QString());
 }
 
 void TestDialogs::downClosingRules() {

@@ -91,6 +91,8 @@ private Q_SLOTS:
     void chains();
     void modesSurviveAndDownloadResetsThem();
     void stopDownloadEndsAtOnce();
+    void queryAfterDownload_data();
+    void queryAfterDownload();
     void uploadWindow();
     void uploadStopThenReply();
     void classify_data();
@@ -371,6 +373,63 @@ void TestProtocol::stopDownloadEndsAtOnce() {
     // The reply that was on its way changes nothing.
     m_link->receiveText(QStringLiteral("OK\r"));
     QCOMPARE(m_t->events.size(), 2);
+}
+
+void TestProtocol::queryAfterDownload_data() {
+    QTest::addColumn<bool>("query"); // the view wants the channel's state after a download
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<QStringList>("script"); // after the reply to "REMOTE:"
+    const QStringList again{"chinf ", "down busy 1", "> CHINF:05",
+                            "< L3",   "chinf L3",    "down idle 1"};
+    const QStringList readBack{"down busy 2", "progress 0", "> UPLOAD:05"};
+    QTest::newRow("completed") << true << false
+                               << (QStringList{"message 6", "down idle 2"} + again);
+    QTest::newRow("completed, no state wanted")
+        << false << false << QStringList{"message 6", "down idle 2"};
+    QTest::newRow("verified") << true << true
+                              << (QStringList{"message 6"} + readBack +
+                                  QStringList{"< AGO:A+00000100|U00:", "progress 1", "> ",
+                                              "< W:+00000005|U00:", "progress 2", "> ",
+                                              "< R:A-00000003|U00:", "progress 3", "> ", "< ",
+                                              "verify 1 0 |", "down idle 2"} +
+                                  again);
+    QTest::newRow("read back to its end, differs")
+        << true << true
+        << (QStringList{"message 6"} + readBack +
+            QStringList{"< AGO:A+00000100|U00:", "progress 1", "> ", "< ", "verify 2 2 W:5|U00:|",
+                        "down idle 2"} +
+            again);
+    // The answer to "NG:" is not awaited; a query now would take it for the channel's state.
+    QTest::newRow("verify: a line refused")
+        << true << true
+        << (QStringList{"message 6"} + readBack +
+            QStringList{"< AGO:A+1", "> NG:", "verify 2 1 AGO:A100|U00:|AGO:A+1", "down idle 2",
+                        "< OK"});
+    QTest::newRow("verify: error reply")
+        << true << true
+        << (QStringList{"message 6"} + readBack +
+            QStringList{"< !5", "message 12", "verify 3 0 |", "down idle 2"});
+    QTest::newRow("verify: no reply")
+        << true << true
+        << (QStringList{"message 6"} + readBack +
+            QStringList{"timeout", "message 4", "verify 3 0 |", "down idle 2"});
+}
+
+// After a download that completed, and its read-back when one was asked for, the channel's
+// state is asked for again when the view shows it; never after a chain that broke off.
+void TestProtocol::queryAfterDownload() {
+    QFETCH(bool, query);
+    QFETCH(bool, verify);
+    QFETCH(QStringList, script);
+    m_p->setQueryAfterDownload(query);
+    m_p->setVerifyAfterDownload(verify);
+    const QStringList download{
+        "down busy 2", "> LOAD:05",   "< OK",         "down busy 2", "> AGO:A100|U00:",
+        "< OK",        "progress 1",  "down busy 2",  "> W:5|U00:",  "< OK",
+        "progress 2",  "down busy 2", "> R:A-3|U00:", "< OK",        "progress 3",
+        "down busy 2", "> PGWRT:",    "< OK",         "down busy 2", "> REMOTE:",
+        "< OK"};
+    run(QStringLiteral("download 5"), download + script);
 }
 
 void TestProtocol::uploadWindow() {

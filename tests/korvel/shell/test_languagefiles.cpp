@@ -47,7 +47,7 @@ QList<Keys> inventory() {
         {"dlgData", QStringList{title} + range("Cap", 1, 3) + range("Mes", 1, 6)},
         {"FrmProg", range("Mes", 1, 6)},
         {"dlgComSetup", QStringList{title} + range("Cap", 1, 11) + range("Mes", 1, 7)},
-        {"dlgDown", QStringList{title} + range("Cap", 1, 6) + range("Mes", 1, 4)},
+        {"dlgDown", QStringList{title} + range("Cap", 1, 7) + range("Mes", 1, 6)},
         {"dlgUP", QStringList{title} + range("Cap", 1, 4)},
         {"dlgExe", QStringList{title} + range("Cap", 1, 4)},
         {"WaitLabel", range("Mes", 1, 2)},
@@ -210,7 +210,8 @@ void TestLanguageFiles::placeholdersPresent_data() {
         {"JumpCheck", "Mes004", 1},   {"Print", "Mes001", 2},       {"Print", "Mes002", 2},
         {"dlgDown", "Mes004", 1},     {"dlgComSetup", "Mes001", 1}, {"dlgComSetup", "Mes002", 3},
         {"dlgComSetup", "Mes003", 3}, {"dlgComSetup", "Mes004", 3}, {"dlgComSetup", "Mes005", 1},
-        {"dlgComSetup", "Mes006", 3}, {"dlgComSetup", "Mes007", 1}};
+        {"dlgComSetup", "Mes006", 3}, {"dlgComSetup", "Mes007", 1}, {"dlgDown", "Mes005", 2},
+        {"dlgDown", "Mes006", 2}};
     for (int language : {0, 1}) {
         for (const Text& t : texts)
             QTest::addRow("LANG%d %s %s", language, t.section, t.key)
