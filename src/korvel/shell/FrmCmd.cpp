@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
@@ -40,6 +41,7 @@ FrmCmd::FrmCmd(std::function<FrmProg*()> activeForm, QWidget* parent)
     setObjectName(QStringLiteral("FrmCmd"));
     m_list = new CmdList(this);
     connect(m_list, &QListWidget::doubleClicked, this, [this] { LstCmd_DblClick(); });
+    m_list->installEventFilter(this);
     buildCommandList();
 }
 
@@ -88,15 +90,44 @@ void FrmCmd::resizeEvent(QResizeEvent* event) {
 }
 
 void FrmCmd::LstCmd_DblClick() {
+    if (m_list->itemAt(m_list->lastMousePos()) == nullptr)
+        return;
+    placeCurrent();
+}
+
+void FrmCmd::takeFocus() {
+    show();
+    raise();
+    activateWindow();
+    if (m_list->currentRow() < 0)
+        m_list->setCurrentRow(0);
+    m_list->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool FrmCmd::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on the list places the selected command as a double click does, then the keyboard
+    // goes back to the program.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            placeCurrent();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmCmd::placeCurrent() {
     FrmProg* form = m_activeForm ? m_activeForm() : nullptr;
     if (form == nullptr)
-        return;
-    if (m_list->itemAt(m_list->lastMousePos()) == nullptr)
         return;
     const int iCmd = m_list->currentRow() + 1;
     if (iCmd < Cmd::First || iCmd > Cmd::Last)
         return;
     form->putAndFill(form->getSelectedAxis(), form->currentRow(), iCmd, defaultValues(iCmd));
+    if (QWidget* program = form->window())
+        program->activateWindow();
+    form->grdProg()->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmCmd::closeEvent(QCloseEvent* event) {

@@ -30,6 +30,8 @@ class FrmCmd : public QWidget {
 public:
     // activeForm gives the active program window, nullptr when there is none.
     explicit FrmCmd(std::function<FrmProg*()> activeForm, QWidget* parent = nullptr);
+    // The keyboard's way to the palette: the focus on its list, the current command selected.
+    void takeFocus();
     // As designed, or wider where its title with the program's name would be cut.
     static int paletteWidth(const QWidget* reference);
 
@@ -39,8 +41,10 @@ public:
 
     // Double click on the list at the last remembered mouse position.
     void LstCmd_DblClick();
+    void placeCurrent();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -294,6 +294,9 @@ void MDIFormMain::buildViewMenu() {
     m_menus.dispCmd = addEntry(m_menus.disp, "mnuDispCmd", "Cap009", "コマンド表(&M)",
                                QKeySequence(), &MDIFormMain::mnuDispCmd_Click);
     m_menus.dispCmd->setCheckable(true);
+    m_menus.paletteFocus =
+        addEntry(m_menus.disp, "mnuPaletteFocus", "Cap046", "コマンド表へ移動(&G)",
+                 QKeySequence(Qt::Key_F6), &MDIFormMain::mnuPaletteFocus_Click);
 }
 
 void MDIFormMain::buildWindowMenu() {
@@ -951,6 +954,13 @@ void MDIFormMain::mnuDispCmd_Click() {
     // The palette itself says whether it is shown: the checkable entry has already flipped its
     // mark by the time its command runs.
     setMenuDispCmd(m_cmd == nullptr);
+}
+
+void MDIFormMain::mnuPaletteFocus_Click() {
+    if (!usable(m_menus.disp))
+        return;
+    setMenuDispCmd(true);
+    m_cmd->takeFocus();
 }
 
 void MDIFormMain::mnuComParam_Click() {

@@ -83,6 +83,7 @@ public:
     void mnuCut_Click();
     void mnuInsert_Click();
     void mnuDispCmd_Click();
+    void mnuPaletteFocus_Click();
     void mnuComParam_Click();
     void mnuComTx_Click();
     void mnuComUL_Click();
@@ -145,6 +146,7 @@ private:
         QAction* find = nullptr;
         QAction* findNext = nullptr;
         QAction* dispCmd = nullptr;
+        QAction* paletteFocus = nullptr;
         QAction* winCascade = nullptr;
         QAction* winTile = nullptr;
         QAction* winNext = nullptr;

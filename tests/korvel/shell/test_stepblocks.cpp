@@ -1,6 +1,7 @@
 #include "korvel/model/FrmProg.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/runconfig.h"
+#include "korvel/shell/FrmCmd.h"
 #include "korvel/shell/MDIFormMain.h"
 #include "korvel/shell/messages.h"
 
@@ -353,6 +354,19 @@ void TestStepBlocks::keyboardOnlyEditing() {
     press(Qt::Key_Delete);
     QCOMPARE(f->getSendStep(2), QStringLiteral("AGO:A43|U00:|U00:"));
     QCOMPARE(f->getStep(), 2);
+
+    // F6 goes to the palette; Enter there places its selected command in the current cell and
+    // the keyboard is back on the program.
+    f->grdProg()->setFocus();
+    press(Qt::Key_F6);
+    FrmCmd* palette = m_main->commandPalette();
+    QVERIFY(palette);
+    QTRY_COMPARE(palette->focusWidget(), palette->LstCmd());
+    palette->LstCmd()->setCurrentRow(Cmd::AbsoluteGo - 1);
+    m_asker.values = {QStringLiteral("77")};
+    QTest::keyClick(palette->LstCmd(), Qt::Key_Return);
+    QCOMPARE(f->getSendStep(2), QStringLiteral("AGO:A43|U00:|AGO:C77"));
+    QTRY_VERIFY(f->grdProg()->hasFocus());
 }
 
 // Whatever the sequence of block changes, as many undos give back the program cell by cell.
