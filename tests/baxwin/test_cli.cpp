@@ -41,6 +41,8 @@ private Q_SLOTS:
     void failures();
     void diffExitCodes_data();
     void diffExitCodes();
+    void diffTwoFiles_data();
+    void diffTwoFiles();
     void deviceFailureSaysWhy_data();
     void deviceFailureSaysWhy();
     void badParameterFile_data();
@@ -328,6 +330,81 @@ void TestCli::diffExitCodes() {
     QVERIFY2(r.err.contains(msg(qPrintable(key))), qPrintable(r.err));
 }
 
+void TestCli::diffTwoFiles_data() {
+    QTest::addColumn<QStringList>("first");  // "n,axis,value" of FILE; the rest are defaults
+    QTest::addColumn<QStringList>("second"); // of OTHER
+    QTest::addColumn<QString>("broken");     // "first" or "second": that file is not valid
+    QTest::addColumn<QStringList>("lines");  // stdout, one line per difference
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("key"); // a message on stderr, if any
+    QTest::newRow("all equal") << QStringList() << QStringList() << QString() << QStringList() << 0
+                               << QString();
+    QTest::newRow("both tabs, in parameter order, each file's value")
+        << items("60,1,1 8,3,400") << items("9,1,700") << QString()
+        << items("8,3,400,10000 9,1,500,700 60,1,1,0") << 3 << QString();
+    QTest::newRow("same values written otherwise")
+        << items("8,1,010000 11,2,+0 9,3,500.0") << items("11,2,-0") << QString() << QStringList()
+        << 0 << QString();
+    QTest::newRow("parameter 53 by its digits")
+        << items("53,1,0101") << items("53,1,101") << QString() << items("53,1,0101,101") << 3
+        << QString();
+    QTest::newRow("every axis of a per-axis parameter, without a controller")
+        << items("9,3,999") << QStringList() << QString() << items("9,3,999,500") << 3 << QString();
+    QTest::newRow("not shown: a common parameter's other axes, an unused parameter")
+        << items("60,2,1 60,3,1 37,1,5") << QStringList() << QString() << QStringList() << 0
+        << QString();
+    QTest::newRow("OTHER not valid")
+        << QStringList() << QStringList() << "second" << QStringList() << 1 << "Mes033";
+    QTest::newRow("FILE not valid")
+        << QStringList() << QStringList() << "first" << QStringList() << 1 << "Mes033";
+    QTest::newRow("OTHER missing")
+        << QStringList() << QStringList() << "second missing" << QStringList() << 1 << "Mes032";
+}
+
+// diff FILE --with OTHER compares two parameter files without a controller: the same lines and
+// exit status as the compare with the controller; no port is needed.
+void TestCli::diffTwoFiles() {
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QString, broken);
+    QFETCH(QStringList, lines);
+    QFETCH(int, exitCode);
+    QFETCH(QString, key);
+    ParDefs defs;
+    QVERIFY(MdlFile::loadParDefs(builtAppDir() + QStringLiteral("/par1.ini"), defs));
+    QCOMPARE(defs[37].used, 0);
+    auto write = [&](const char* name, const QStringList& values) {
+        ParValueTable t;
+        for (int n = 1; n <= MaxParNo; ++n)
+            for (int a = 1; a <= 3; ++a)
+                t.at(n, a) = defs[n].defaultValue;
+        for (const QString& f : values) {
+            const QStringList p = f.split(QLatin1Char(','));
+            t.at(p[0].toInt(), p[1].toInt()) = p[2];
+        }
+        QVERIFY(MdlFile::writeParFile(path(name), t, false));
+    };
+    write("with-a.txt", first);
+    write("with-b.txt", second);
+    if (broken == QLatin1String("second missing")) {
+        QVERIFY(QFile::remove(path("with-b.txt")));
+    } else if (!broken.isEmpty()) {
+        QFile f(path(broken == QLatin1String("first") ? "with-a.txt" : "with-b.txt"));
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("40,1,2\r\n");
+    }
+    const CliRun r = runCli(QStringList{QStringLiteral("diff"), path("with-a.txt"),
+                                        QStringLiteral("--with"), path("with-b.txt")} +
+                            lang1());
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out,
+             lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    if (key.isEmpty())
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    else
+        QVERIFY2(r.err.contains(msg(qPrintable(key))), qPrintable(r.err));
+}
+
 void TestCli::deviceFailureSaysWhy_data() {
     QTest::addColumn<QString>("fault");       // empty: no controller, a device that does not exist
     QTest::addColumn<QStringList>("reasons"); // one of them is in the message
@@ -513,6 +590,11 @@ void TestCli::badArguments_data() {
         QStringLiteral("read"),      QStringLiteral("--output"), QStringLiteral("x"),
         QStringLiteral("--port"),    QStringLiteral("COM1"),     QStringLiteral("--settings"),
         QStringLiteral("9600,X,8,1")};
+    QTest::newRow("--with without its file")
+        << QStringList{QStringLiteral("diff"), QStringLiteral("a"), QStringLiteral("--with")};
+    QTest::newRow("--with with write")
+        << QStringList{QStringLiteral("write"), QStringLiteral("a"),      QStringLiteral("--with"),
+                       QStringLiteral("b"),     QStringLiteral("--port"), QStringLiteral("COM1")};
     QTest::newRow("flash with read") << QStringList{
         QStringLiteral("read"),   QStringLiteral("--output"), QStringLiteral("x"),
         QStringLiteral("--port"), QStringLiteral("COM1"),     QStringLiteral("--flash")};
