@@ -468,12 +468,14 @@ void frmBaxwin::buildGrid(int kind) {
     const QList<int> numbers = m_defs.usedOfKind(kind);
     m_grid->clear();
     m_lastValueCol = kind == 0 ? 3 : 1;
-    const QStringList headers = kind == 0
-                                    ? QStringList{text("Mes001"), text("Mes002"), text("Mes003"),
-                                                  text("Mes004"), text("Mes005")}
-                                    : QStringList{text("Mes001"), text("Mes006"), text("Mes005")};
-    const QList<int> widths =
-        kind == 0 ? QList<int>{500, 1600, 1600, 1600, 8000} : QList<int>{500, 1600, 9000};
+    // The limits stand beside the name, in the width the name gives up.
+    const QStringList headers =
+        kind == 0 ? QStringList{text("Mes001"), text("Mes002"), text("Mes003"), text("Mes004"),
+                                text("Cap001"), text("Cap002"), text("Mes005")}
+                  : QStringList{text("Mes001"), text("Mes006"), text("Cap001"), text("Cap002"),
+                                text("Mes005")};
+    const QList<int> widths = kind == 0 ? QList<int>{500, 1600, 1600, 1600, 1200, 1200, 5600}
+                                        : QList<int>{500, 1600, 1200, 1200, 6600};
     m_grid->setColumnCount(static_cast<int>(headers.size()));
     m_grid->setRowCount(static_cast<int>(numbers.size()));
     for (int c = 0; c < headers.size(); ++c) {
@@ -483,7 +485,7 @@ void frmBaxwin::buildGrid(int kind) {
         m_grid->setHorizontalHeaderItem(c, h);
         m_grid->setColumnWidth(c, twips(widths[c]));
     }
-    const int nameCol = m_lastValueCol + 1;
+    const int nameCol = m_lastValueCol + 3;
     for (int k = 0; k < numbers.size(); ++k) {
         const int n = numbers[k];
         auto* no = new QTableWidgetItem(parNoText(n));
@@ -492,6 +494,13 @@ void frmBaxwin::buildGrid(int kind) {
         m_grid->setItem(k, 0, no);
         for (int c = 1; c <= m_lastValueCol; ++c)
             m_grid->setItem(k, c, new QTableWidgetItem);
+        // The limits as the definition file writes them; shown, never selected or edited.
+        const QString limits[] = {m_defs[n].lowerLimit, m_defs[n].upperLimit};
+        for (int i = 0; i < 2; ++i) {
+            auto* limit = new QTableWidgetItem(limits[i]);
+            limit->setFlags(Qt::ItemIsEnabled);
+            m_grid->setItem(k, m_lastValueCol + 1 + i, limit);
+        }
         auto* name = new QTableWidgetItem(m_defs[n].name);
         m_grid->setItem(k, nameCol, name);
     }
