@@ -127,7 +127,8 @@ void TestEditor::startFromMissingFile() {
     QVERIFY(m_w->fraMsg()->isVisible());
     QVERIFY(m_w->cmdFile()->isEnabled());
     QVERIFY(m_w->cmdCtrl()->isEnabled());
-    QCOMPARE(m_w->windowTitle(), caption("Title001"));
+    // The title names the parameter file the values came from.
+    QCOMPARE(m_w->windowTitle(), caption("Title001") + QStringLiteral(" - ") + d.parFileName);
     QCOMPARE(m_w->tabJiku()->tabText(0), caption("Cap009"));
     QCOMPARE(m_w->tabJiku()->tabText(1), caption("Cap010"));
     QCOMPARE(m_w->cmdFile()->text(), caption("Cap013"));
