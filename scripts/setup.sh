@@ -12,6 +12,8 @@ packages=(
     # Tests that need real window activation: their own X server and window manager, and xcb
     # to read what the window manager says about other programs' windows.
     xvfb openbox x11-utils libxcb1-dev
+    # The printed parameter list's tests read its PDF back as text (pdftotext).
+    poppler-utils
     # The Debian package: dependencies (dpkg-shlibdeps, file) and the desktop entries' check.
     dpkg-dev file desktop-file-utils
     # scripts/fuzz.sh: clang, its libFuzzer and sanitizer runtimes, the symbolizer for reports

@@ -1,3 +1,4 @@
+#include "baxpdftext.h"
 #include "baxwin/mdlfile.h"
 #include "baxwin/valuemarks.h"
 #include "baxwincli.h"
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void diffExitCodes();
     void diffTwoFiles_data();
     void diffTwoFiles();
+    void pdfOfAFile_data();
+    void pdfOfAFile();
     void deviceFailureSaysWhy_data();
     void deviceFailureSaysWhy();
     void badParameterFile_data();
@@ -405,6 +408,86 @@ void TestCli::diffTwoFiles() {
         QVERIFY2(r.err.contains(msg(qPrintable(key))), qPrintable(r.err));
 }
 
+void TestCli::pdfOfAFile_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("axes");        // the axis columns printed
+    QTest::addColumn<QString>("problem"); // "missing file", "no folder": the run fails
+    QTest::newRow("language 1") << 1 << QStringList() << 3 << QString();
+    QTest::newRow("language 0") << 0 << QStringList() << 3 << QString();
+    QTest::newRow("two axes") << 1 << items("--axes 2") << 2 << QString();
+    QTest::newRow("one axis") << 0 << items("--axes 1") << 1 << QString();
+    QTest::newRow("missing file") << 1 << QStringList() << 3 << "missing file";
+    QTest::newRow("output in a missing folder") << 1 << QStringList() << 3 << "no folder";
+}
+
+// pdf FILE OUTPUT.pdf prints the file's list without a controller or a display: every used
+// parameter's number, values, limits and name, and a value that does not pass its check marked.
+void TestCli::pdfOfAFile() {
+    QFETCH(int, language);
+    QFETCH(QStringList, options);
+    QFETCH(int, axes);
+    QFETCH(QString, problem);
+    ParDefs defs;
+    QVERIFY(MdlFile::loadParDefs(builtAppDir() + QStringLiteral("/par%1.ini").arg(language), defs));
+    ParValueTable t;
+    for (int n = 1; n <= MaxParNo; ++n)
+        for (int a = 1; a <= 3; ++a)
+            t.at(n, a) = defs[n].defaultValue;
+    t.at(8, 1) = QStringLiteral("20000");
+    t.at(9, 2) = QStringLiteral("5"); // below its lower limit of 10
+    t.at(60, 1) = QStringLiteral("1");
+    const QString file = path("print.txt");
+    QVERIFY(MdlFile::writeParFile(file, t, false));
+    QString pdf = path("print.pdf");
+    QFile::remove(pdf);
+    if (problem == QLatin1String("missing file"))
+        QVERIFY(QFile::remove(file));
+    if (problem == QLatin1String("no folder"))
+        pdf = path("no-such-folder/print.pdf");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // it needs no display of its own
+    env.remove(QStringLiteral("DISPLAY"));
+    const CliRun r = runCli(QStringList{QStringLiteral("pdf"), file, pdf, QStringLiteral("--lang"),
+                                        QString::number(language)} +
+                                options,
+                            QString(), env);
+    clsIniFile lang;
+    lang.setINIFile(builtAppDir() + QStringLiteral("/LANG%1.DAT").arg(language));
+    auto frm = [&lang](const char* key) {
+        return lang.GetINIStr(QStringLiteral("frmBaxwin"), QLatin1String(key));
+    };
+    if (!problem.isEmpty()) {
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!QFile::exists(pdf));
+        if (problem == QLatin1String("missing file"))
+            QVERIFY2(
+                r.err.contains(lang.GetINIStr(QStringLiteral("MsgBox"), QStringLiteral("Mes032"))),
+                qPrintable(r.err));
+        else
+            QVERIFY2(r.err.contains(pdf), qPrintable(r.err));
+        return;
+    }
+    QCOMPARE(r.exitCode, 0);
+    const BaxPdfText::Text text = BaxPdfText::read(pdf);
+    QVERIFY2(text.why.isEmpty(), qPrintable(text.why));
+    QCOMPARE(text.lines.value(1), BaxPdfText::fold(frm("Mes028").arg(QDir::toNativeSeparators(
+                                      QFileInfo(file).absoluteFilePath()))));
+    for (int kind : {0, 1}) {
+        for (int n : defs.usedOfKind(kind)) {
+            QStringList fields{parNoText(n)};
+            for (int a = 1; a <= (kind == 0 ? axes : 1); ++a)
+                fields << t.at(n, a);
+            fields << defs[n].lowerLimit << defs[n].upperLimit << defs[n].name;
+            if (n == 9 && axes >= 2)
+                fields << frm("Mes026") + QStringLiteral(" 2");
+            QCOMPARE(BaxPdfText::rowOf(text, parNoText(n), defs[n].name),
+                     BaxPdfText::fold(fields.join(QLatin1Char(' '))));
+        }
+    }
+}
+
 void TestCli::deviceFailureSaysWhy_data() {
     QTest::addColumn<QString>("fault");       // empty: no controller, a device that does not exist
     QTest::addColumn<QStringList>("reasons"); // one of them is in the message
@@ -592,6 +675,11 @@ void TestCli::badArguments_data() {
         QStringLiteral("9600,X,8,1")};
     QTest::newRow("--with without its file")
         << QStringList{QStringLiteral("diff"), QStringLiteral("a"), QStringLiteral("--with")};
+    QTest::newRow("pdf without its output")
+        << QStringList{QStringLiteral("pdf"), QStringLiteral("a")};
+    QTest::newRow("pdf with four axes")
+        << QStringList{QStringLiteral("pdf"), QStringLiteral("a"), QStringLiteral("b.pdf"),
+                       QStringLiteral("--axes"), QStringLiteral("4")};
     QTest::newRow("--with with write")
         << QStringList{QStringLiteral("write"), QStringLiteral("a"),      QStringLiteral("--with"),
                        QStringLiteral("b"),     QStringLiteral("--port"), QStringLiteral("COM1")};

@@ -764,22 +764,26 @@ void TestEditorTools::menusAndKeys() {
     }
     QCOMPARE(m_w->menuBar()->actions().at(1)->menu()->title(), frm("Cap020"));
     const QList<QPair<QAction*, const char*>> entries{
-        {m_w->mnuEditUndo(), "Cap021"},       {m_w->mnuEditRedo(), "Cap022"},
-        {m_w->mnuEditCopy(), "Cap023"},       {m_w->mnuEditPaste(), "Cap024"},
-        {m_w->mnuParaOpen(), "Cap025"},       {m_w->mnuParaSaveAs(), "Cap026"},
-        {m_w->mnuParaCompareFile(), "Cap027"}};
+        {m_w->mnuEditUndo(), "Cap021"},        {m_w->mnuEditRedo(), "Cap022"},
+        {m_w->mnuEditCopy(), "Cap023"},        {m_w->mnuEditPaste(), "Cap024"},
+        {m_w->mnuParaOpen(), "Cap025"},        {m_w->mnuParaSaveAs(), "Cap026"},
+        {m_w->mnuParaCompareFile(), "Cap027"}, {m_w->mnuParaPrint(), "Cap028"},
+        {m_w->mnuParaPreview(), "Cap029"},     {m_w->mnuParaPdf(), "Cap030"}};
     for (const auto& [action, captionKey] : entries)
         QCOMPARE(action->text(), frm(captionKey));
-    for (const char* k :
-         {"Ctrl+Z", "Ctrl+Y", "Ctrl+Shift+Z", "Ctrl+C", "Ctrl+V", "Ctrl+O", "Ctrl+Shift+S"})
+    for (const char* k : {"Ctrl+Z", "Ctrl+Y", "Ctrl+Shift+Z", "Ctrl+C", "Ctrl+V", "Ctrl+O",
+                          "Ctrl+Shift+S", "Ctrl+P"})
         QVERIFY2(shortcuts.contains(QKeySequence(QLatin1String(k))), k);
     // The new texts exist in this language, with their places.
-    for (const char* k :
-         {"Mes014", "Mes015", "Mes016", "Mes017", "Mes018", "Mes019", "Mes020", "Mes021", "Mes022"})
+    for (const char* k : {"Mes014", "Mes015", "Mes016", "Mes017", "Mes018", "Mes019", "Mes020",
+                          "Mes021", "Mes022", "Mes023", "Mes024", "Mes025", "Mes026", "Mes027",
+                          "Mes028", "Mes029", "Mes030", "Mes031", "Mes032"})
         QVERIFY2(!frm(k).isEmpty(), k);
     QVERIFY(frm("Mes015").contains(QStringLiteral("%3")));
     QVERIFY(frm("Mes017").contains(QStringLiteral("%3")));
     QVERIFY(frm("Mes020").contains(QStringLiteral("%2")));
+    QVERIFY(frm("Mes030").contains(QStringLiteral("%2")));
+    QVERIFY(frm("Mes032").contains(QStringLiteral("*.pdf")));
 }
 
 QTEST_MAIN(TestEditorTools)

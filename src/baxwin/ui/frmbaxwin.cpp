@@ -3,6 +3,7 @@
 #include "baxwin/baxmessages.h"
 #include "baxwin/editinput.h"
 #include "baxwin/mdlfile.h"
+#include "baxwin/print/paramprint.h"
 #include "baxwin/ui/baxdialogs.h"
 #include "baxwin/ui/frmfind.h"
 #include "baxwin/ui/frmwait.h"
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -167,6 +170,16 @@ void frmBaxwin::buildFileEntries() {
     const qsizetype compare = entries.indexOf(m_mnuParaCompare);
     if (compare >= 0 && compare + 1 < entries.size())
         mnuPara->insertAction(entries[compare + 1], m_mnuParaCompareFile);
+    // The list on paper last, as in a File menu.
+    mnuPara->addSeparator();
+    m_mnuParaPrint = addEntry(mnuPara, "mnuParaPrint", "Cap028", QStringLiteral("印刷(&P)..."),
+                              &frmBaxwin::mnuParaPrint_Click);
+    m_mnuParaPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_mnuParaPreview =
+        addEntry(mnuPara, "mnuParaPreview", "Cap029", QStringLiteral("印刷プレビュー(&V)..."),
+                 &frmBaxwin::mnuParaPreview_Click);
+    m_mnuParaPdf = addEntry(mnuPara, "mnuParaPdf", "Cap030", QStringLiteral("PDFに出力(&E)..."),
+                            &frmBaxwin::mnuParaPdf_Click);
 }
 
 void frmBaxwin::setDialogs(BaxDialogs* dialogs) {
@@ -1204,4 +1217,66 @@ void frmBaxwin::mnuParaCompareFile_Click() {
     BaxMsg::showText(differ.isEmpty() ? text("Mes021").arg(name)
                                       : text("Mes020").arg(name, QString::number(differ.size())),
                      MsgIcon::Information);
+}
+
+ParamPrint frmBaxwin::paramPrint() const {
+    QString origin;
+    if (!m_source.isEmpty())
+        origin = text("Mes028").arg(QDir::toNativeSeparators(m_source));
+    else if (m_fromController)
+        origin = text("Mes029");
+    return ParamPrint(ParamList::tables(m_defs, m_values, m_marks, m_link->axisCount()),
+                      text("Title001"), origin);
+}
+
+namespace {
+
+// A printer as the list wants it: fine resolution, the PDF's margins, the window's title.
+void prepare(QPrinter& printer, const QString& title) {
+    printer.setDocName(title);
+    printer.setPageMargins(QMarginsF(ParamPrint::kMarginMm, ParamPrint::kMarginMm,
+                                     ParamPrint::kMarginMm, ParamPrint::kMarginMm),
+                           QPageLayout::Millimeter);
+}
+
+} // namespace
+
+void frmBaxwin::mnuParaPrint_Click() {
+    endEdit();
+    clearLimits();
+    QPrinter printer(QPrinter::HighResolution);
+    prepare(printer, windowTitle());
+    if (!m_dialogs->setUpPrinter(printer))
+        return;
+    paramPrint().print(&printer);
+}
+
+void frmBaxwin::mnuParaPreview_Click() {
+    endEdit();
+    clearLimits();
+    QPrinter printer(QPrinter::HighResolution);
+    prepare(printer, windowTitle());
+    const ParamPrint list = paramPrint();
+    QPrintPreviewDialog dlg(&printer, this);
+    dlg.setObjectName(QStringLiteral("dlgPrintPreview"));
+    connect(&dlg, &QPrintPreviewDialog::paintRequested, this,
+            [&list](QPrinter* p) { list.print(p); });
+    dlg.exec();
+}
+
+void frmBaxwin::mnuParaPdf_Click() {
+    endEdit();
+    clearLimits();
+    // Beside the file the values belong to, named after it.
+    const QFileInfo source(m_source.isEmpty() ? defaultParFilePath() : m_source);
+    const QString start = source.dir().filePath(source.completeBaseName() + QStringLiteral(".pdf"));
+    const QString path = m_dialogs->getSaveFileName(start, text("Mes032"));
+    if (path.isEmpty())
+        return;
+    QString reason;
+    if (!paramPrint().writePdf(path, &reason))
+        BaxMsg::showText(text("Mes031") + QStringLiteral("\r\n") +
+                             QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                             QStringLiteral("\r\n") + reason,
+                         MsgIcon::Critical);
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 class BaxDialogs;
+class ParamPrint;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -75,6 +76,11 @@ public:
     QAction* mnuParaOpen() const { return m_mnuParaOpen; }
     QAction* mnuParaSaveAs() const { return m_mnuParaSaveAs; }
     QAction* mnuParaCompareFile() const { return m_mnuParaCompareFile; }
+    QAction* mnuParaPrint() const { return m_mnuParaPrint; }
+    QAction* mnuParaPreview() const { return m_mnuParaPreview; }
+    QAction* mnuParaPdf() const { return m_mnuParaPdf; }
+    // The list as Print, Print preview and Export PDF give it.
+    ParamPrint paramPrint() const;
     QAction* mnuEditUndo() const { return m_mnuEditUndo; }
     QAction* mnuEditRedo() const { return m_mnuEditRedo; }
     QAction* mnuEditCopy() const { return m_mnuEditCopy; }
@@ -196,6 +202,9 @@ private:
     void mnuParaOpen_Click();
     void mnuParaSaveAs_Click();
     void mnuParaCompareFile_Click();
+    void mnuParaPrint_Click();
+    void mnuParaPreview_Click();
+    void mnuParaPdf_Click();
     void mnuEditUndo_Click();
     void mnuEditRedo_Click();
     void mnuEditCopy_Click();
@@ -243,6 +252,9 @@ private:
     QAction* m_mnuParaOpen = nullptr;
     QAction* m_mnuParaSaveAs = nullptr;
     QAction* m_mnuParaCompareFile = nullptr;
+    QAction* m_mnuParaPrint = nullptr;
+    QAction* m_mnuParaPreview = nullptr;
+    QAction* m_mnuParaPdf = nullptr;
     QAction* m_mnuEditUndo = nullptr;
     QAction* m_mnuEditRedo = nullptr;
     QAction* m_mnuEditCopy = nullptr;
