@@ -13,11 +13,14 @@
 // (cancelled when the script has run out), and records what each was opened with.
 class ScriptedBaxDialogs : public BaxDialogs {
 public:
-    QString getOpenFileName(const QString& startPath) override {
+    QString getOpenFileName(const QString& title, const QString& startPath) override {
+        openTitles << title;
         openStarts << startPath;
         return take();
     }
-    QString getSaveFileName(const QString& startPath, const QString& filter) override {
+    QString getSaveFileName(const QString& title, const QString& startPath,
+                            const QString& filter) override {
+        saveTitles << title;
         saveCalls << QStringList{startPath, filter};
         return take();
     }
@@ -30,6 +33,8 @@ public:
 
     QStringList answers;
     QStringList openStarts;
+    QStringList openTitles;
+    QStringList saveTitles;
     QList<QStringList> saveCalls; // the start path and the filter of each save dialog
     // Sets the printer up as the operator would, true for OK; unset: cancelled.
     std::function<bool(QPrinter&)> printer_;

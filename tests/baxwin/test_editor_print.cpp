@@ -193,6 +193,8 @@ void TestEditorPrint::exportPdf() {
     m_w->mnuParaPdf()->trigger();
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(m_dialogs->saveCalls.size(), 1);
+    QCOMPARE(m_dialogs->saveTitles, QStringList{language == 0 ? QStringLiteral("PDFに出力")
+                                                              : QStringLiteral("Export PDF")});
     const QString param = QFileInfo(m_app->file(m_defs.parFileName)).absoluteFilePath();
     QCOMPARE(m_dialogs->saveCalls.front(),
              (QStringList{QFileInfo(param).dir().filePath(QFileInfo(param).completeBaseName() +

@@ -571,6 +571,10 @@ void TestEditorTools::openAndSaveByName() {
     key(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     QCOMPARE(m_dialogs->saveCalls.size(), 1);
     QCOMPARE(m_dialogs->saveCalls.back().front(), defaultPath);
+    // Each dialog is titled as its command, without access key and dots.
+    QCOMPARE(m_dialogs->openTitles,
+             (QStringList{QStringLiteral("Open file"), QStringLiteral("Open file")}));
+    QCOMPARE(m_dialogs->saveTitles, QStringList{QStringLiteral("Save to file as")});
     QCOMPARE(boxes.texts(), QStringList{msg("Mes035")});
     ParValueTable saved;
     QVERIFY(MdlFile::readParFile(b, saved));
@@ -657,6 +661,7 @@ void TestEditorTools::compareWithFile() {
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
     m_w->mnuParaCompareFile()->trigger();
+    QCOMPARE(m_dialogs->openTitles, QStringList{QStringLiteral("Compare with file")});
     QCOMPARE(boxes.texts(),
              QStringList{frm("Mes020").arg(QStringLiteral("other.txt"), QStringLiteral("3"))});
     QCOMPARE(atMessage, (QList<int>{0, rowOf(8), 2}));

@@ -5,8 +5,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
-QString QtBaxDialogs::getOpenFileName(const QString& startPath) {
-    QFileDialog dialog(m_parent, QString(), startPath);
+QString QtBaxDialogs::getOpenFileName(const QString& title, const QString& startPath) {
+    QFileDialog dialog(m_parent, title, startPath);
     dialog.setObjectName(QStringLiteral("dlgCommonOpen"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -15,8 +15,9 @@ QString QtBaxDialogs::getOpenFileName(const QString& startPath) {
     return dialog.selectedFiles().front();
 }
 
-QString QtBaxDialogs::getSaveFileName(const QString& startPath, const QString& filter) {
-    QFileDialog dialog(m_parent, QString(), startPath, filter);
+QString QtBaxDialogs::getSaveFileName(const QString& title, const QString& startPath,
+                                      const QString& filter) {
+    QFileDialog dialog(m_parent, title, startPath, filter);
     dialog.setObjectName(QStringLiteral("dlgCommonSave"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

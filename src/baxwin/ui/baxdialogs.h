@@ -10,11 +10,13 @@ class QWidget;
 class BaxDialogs {
 public:
     virtual ~BaxDialogs() = default;
-    // A parameter file to read; empty when cancelled. The file must exist.
-    virtual QString getOpenFileName(const QString& startPath) = 0;
+    // A parameter file to read, the dialog titled as the command; empty when cancelled. The file
+    // must exist.
+    virtual QString getOpenFileName(const QString& title, const QString& startPath) = 0;
     // A file to write, with filter "description (*.ext)" (an empty one allows any name); empty
     // when cancelled. An existing file is replaced only after the operator confirms.
-    virtual QString getSaveFileName(const QString& startPath, const QString& filter) = 0;
+    virtual QString getSaveFileName(const QString& title, const QString& startPath,
+                                    const QString& filter) = 0;
     // The printer chosen and set up; false when cancelled.
     virtual bool setUpPrinter(QPrinter& printer) = 0;
 };
@@ -23,8 +25,9 @@ public:
 class QtBaxDialogs : public BaxDialogs {
 public:
     explicit QtBaxDialogs(QWidget* parent) : m_parent(parent) {}
-    QString getOpenFileName(const QString& startPath) override;
-    QString getSaveFileName(const QString& startPath, const QString& filter) override;
+    QString getOpenFileName(const QString& title, const QString& startPath) override;
+    QString getSaveFileName(const QString& title, const QString& startPath,
+                            const QString& filter) override;
     bool setUpPrinter(QPrinter& printer) override;
 
 private:

@@ -30,6 +30,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -47,6 +48,18 @@ int twips(int t) {
 
 QString text(const char* key) {
     return langFile().GetINIStr(Section, QLatin1String(key));
+}
+
+// A dialog's title from the command that opens it: its caption without the access key and the
+// dots ("Compare with f&ile..." and "ファイルと比較(&I)..." give "Compare with file",
+// "ファイルと比較").
+QString commandTitle(const QAction* command) {
+    static const QRegularExpression key(QStringLiteral("\\(&.\\)|&(?=.)"));
+    QString t = command->text();
+    t.remove(key);
+    if (t.endsWith(QStringLiteral("...")))
+        t.chop(3);
+    return t.trimmed();
 }
 
 // The status bar's counts show the look of their marks, so they explain the grid.
@@ -345,6 +358,7 @@ void frmBaxwin::applyLanguage() {
     statusBar()->hide();
     m_cmdFile->setEnabled(false);
     m_cmdCtrl->setEnabled(false);
+    m_mnuParaSaveAs->setEnabled(false);
 }
 
 frmBaxwin::~frmBaxwin() {
@@ -362,7 +376,9 @@ bool frmBaxwin::ShowDialog(ParamSource source) {
     if (source == ParamSource::Controller) {
         showNewValues([this] { openTransfer(TransferMode::Read); });
     } else {
+        // Named already while a message about the file is shown.
         m_source = defaultParFilePath();
+        updateTitle();
         loadParameterFile(true);
     }
     // The first values are where undo stops.
@@ -428,11 +444,11 @@ QColor frmBaxwin::differText() {
 }
 
 QColor frmBaxwin::fileDifferTint() {
-    return {0xd4, 0xe6, 0xff};
+    return {0xe6, 0xd8, 0xf8};
 }
 
 QColor frmBaxwin::fileDifferText() {
-    return {0x0b, 0x3c, 0x8c};
+    return {0x4a, 0x14, 0x8c};
 }
 
 QColor frmBaxwin::invalidTint() {
@@ -1155,7 +1171,8 @@ void frmBaxwin::mnuEditPaste_Click() {
 void frmBaxwin::mnuParaOpen_Click() {
     endEdit();
     clearLimits();
-    const QString path = m_dialogs->getOpenFileName(defaultParFilePath());
+    const QString path =
+        m_dialogs->getOpenFileName(commandTitle(m_mnuParaOpen), defaultParFilePath());
     if (path.isEmpty())
         return;
     // A file that cannot be taken changes nothing; a parameter it does not name keeps its value.
@@ -1183,7 +1200,8 @@ void frmBaxwin::mnuParaOpen_Click() {
 void frmBaxwin::mnuParaSaveAs_Click() {
     endEdit();
     clearLimits();
-    const QString path = m_dialogs->getSaveFileName(defaultParFilePath(), QString());
+    const QString path =
+        m_dialogs->getSaveFileName(commandTitle(m_mnuParaSaveAs), defaultParFilePath(), QString());
     if (path.isEmpty())
         return;
     if (!MdlFile::writeParFile(path, m_values, true))
@@ -1198,7 +1216,8 @@ void frmBaxwin::mnuParaSaveAs_Click() {
 void frmBaxwin::mnuParaCompareFile_Click() {
     endEdit();
     clearLimits();
-    const QString path = m_dialogs->getOpenFileName(defaultParFilePath());
+    const QString path =
+        m_dialogs->getOpenFileName(commandTitle(m_mnuParaCompareFile), defaultParFilePath());
     if (path.isEmpty())
         return;
     // A parameter the file does not name is no difference.
@@ -1270,7 +1289,8 @@ void frmBaxwin::mnuParaPdf_Click() {
     // Beside the file the values belong to, named after it.
     const QFileInfo source(m_source.isEmpty() ? defaultParFilePath() : m_source);
     const QString start = source.dir().filePath(source.completeBaseName() + QStringLiteral(".pdf"));
-    const QString path = m_dialogs->getSaveFileName(start, text("Mes032"));
+    const QString path =
+        m_dialogs->getSaveFileName(commandTitle(m_mnuParaPdf), start, text("Mes032"));
     if (path.isEmpty())
         return;
     QString reason;

@@ -101,7 +101,8 @@ public:
     static QColor changedTint();
     static QColor differTint();
     static QColor differText();
-    // A value that differs from the parameter file compared with: dark blue on a light blue.
+    // A value that differs from the parameter file compared with: dark violet on a light violet
+    // (a light blue would pass for the selection).
     static QColor fileDifferTint();
     static QColor fileDifferText();
     // A value that could not be written (out of its limits, not a number, a placeholder) on an
