@@ -12,7 +12,7 @@ packages=(
     # Tests that need real window activation: their own X server and window manager, and xcb
     # to read what the window manager says about other programs' windows.
     xvfb openbox x11-utils libxcb1-dev
-    # The printed parameter list's tests read its PDF back as text (pdftotext).
+    # The printed program's tests read its PDF back as text (pdftotext).
     poppler-utils
     # The Debian package: dependencies (dpkg-shlibdeps, file) and the desktop entries' check.
     dpkg-dev file desktop-file-utils
