@@ -119,12 +119,9 @@ bool loadParDefs(const QString& path, ParDefs& defs) {
     return true;
 }
 
-ParFileResult readParFileResult(const QString& path, ParValueTable& table, bool defaultsFollow,
-                                bool emptyTakesDefaults) {
-    if (!QFile::exists(path)) {
-        parFileError(QStringLiteral("Mes032"), defaultsFollow);
+ParFileResult readParFileQuiet(const QString& path, ParValueTable& table) {
+    if (!QFile::exists(path))
         return ParFileResult::Missing;
-    }
     bool bad = false;
     bool empty = false;
     const bool read = forEachLine(
@@ -142,19 +139,51 @@ ParFileResult readParFileResult(const QString& path, ParValueTable& table, bool 
             return true;
         },
         &empty);
-    if (!read || bad) {
-        parFileError(QStringLiteral("Mes033"), defaultsFollow);
+    if (!read || bad)
         return ParFileResult::Invalid;
+    return empty ? ParFileResult::Empty : ParFileResult::Read;
+}
+
+QString chosenFileProblem(ParFileResult result, const QString& path) {
+    QString key;
+    switch (result) {
+    case ParFileResult::Read:
+        return QString();
+    case ParFileResult::Missing:
+        key = QStringLiteral("Mes032");
+        break;
+    case ParFileResult::Invalid:
+        key = QStringLiteral("Mes033");
+        break;
+    case ParFileResult::Empty:
+        key = QStringLiteral("Mes037");
+        break;
     }
-    if (empty) {
+    return BaxMsg::text(key) + QStringLiteral("\r\n") +
+           QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+ParFileResult readParFileResult(const QString& path, ParValueTable& table, bool defaultsFollow,
+                                bool emptyTakesDefaults) {
+    const ParFileResult r = readParFileQuiet(path, table);
+    switch (r) {
+    case ParFileResult::Read:
+        break;
+    case ParFileResult::Missing:
+        parFileError(QStringLiteral("Mes032"), defaultsFollow);
+        break;
+    case ParFileResult::Invalid:
+        parFileError(QStringLiteral("Mes033"), defaultsFollow);
+        break;
+    case ParFileResult::Empty:
         // What a failed save used to leave: nothing to load, and nothing is changed.
         if (defaultsFollow && emptyTakesDefaults)
             BaxMsg::show(QStringLiteral("Mes037"), QStringLiteral("Mes034"), MsgIcon::Information);
         else
             BaxMsg::show(QStringLiteral("Mes037"), MsgIcon::Exclamation);
-        return ParFileResult::Empty;
+        break;
     }
-    return ParFileResult::Read;
+    return r;
 }
 
 bool readParFile(const QString& path, ParValueTable& table, bool defaultsFollow) {

@@ -23,6 +23,11 @@ enum class ParFileResult {
     Invalid, // unreadable, or a line that is not "number,value,value,value"
     Empty,   // not a single line: nothing was taken
 };
+// Reads the file into table without a message; lines before a bad one are already stored.
+ParFileResult readParFileQuiet(const QString& path, ParValueTable& table);
+// The message of a failed read of a file the operator chose (key of section MsgBox, then the
+// file's full path); an empty text for Read.
+QString chosenFileProblem(ParFileResult result, const QString& path);
 // Lines before a bad one are already stored in table. The message of a failure says that the
 // defaults follow unless the caller uses none (the command-line tool), or, for an empty file,
 // keeps the table as it is (a later load).

@@ -60,6 +60,16 @@ QList<ParCell> invalidCells(const ParDefs& defs, const ParValueTable& values,
     return invalid;
 }
 
+QList<ParCell> differingCells(const QList<ParCell>& cells, const ParValueTable& a,
+                              const ParValueTable& b) {
+    QList<ParCell> differ;
+    for (const ParCell& c : cells) {
+        if (!sameValue(c.parNo, a.at(c.parNo, c.axis), b.at(c.parNo, c.axis)))
+            differ.append(c);
+    }
+    return differ;
+}
+
 QString parameterLabel(const ParDefs& defs, int n) {
     const QString name = isParNo(n) ? defs[n].name : QString();
     return name.isEmpty() ? parNoText(n)
@@ -86,7 +96,7 @@ QString invalidSummary(const QString& key, const ParDefs& defs, const ParValueTa
 } // namespace ValueMarks
 
 bool ValueMarkState::isChanged(const ParValueTable& values, int n, int axis) const {
-    return !ValueMarks::sameValue(n, m_reference.at(n, axis), values.at(n, axis));
+    return !ValueMarks::sameValue(n, m_s.reference.at(n, axis), values.at(n, axis));
 }
 
 QList<ParCell> ValueMarkState::changedCells(const ParValueTable& values) const {
@@ -99,27 +109,44 @@ QList<ParCell> ValueMarkState::changedCells(const ParValueTable& values) const {
 }
 
 void ValueMarkState::setControllerValues(const ParValueTable& controller, const QString& unread) {
-    m_controller = controller;
-    m_unread = unread;
-    m_compared = true;
+    m_s.controller = controller;
+    m_s.unread = unread;
+    m_s.compared = true;
 }
 
 bool ValueMarkState::differsFromController(const ParValueTable& values, int n, int axis) const {
-    if (!m_compared)
+    if (!m_s.compared)
         return false;
-    const QString& theirs = m_controller.at(n, axis);
-    return theirs != m_unread && !ValueMarks::sameValue(n, values.at(n, axis), theirs);
+    const QString& theirs = m_s.controller.at(n, axis);
+    return theirs != m_s.unread && !ValueMarks::sameValue(n, values.at(n, axis), theirs);
 }
 
 QList<ParCell> ValueMarkState::differentCells(const ParValueTable& values) const {
     QList<ParCell> cells;
-    if (!m_compared)
+    if (!m_s.compared)
         return cells;
     for (const ParCell& c : ValueMarks::shownCells(m_defs)) {
         if (differsFromController(values, c.parNo, c.axis))
             cells.append(c);
     }
     return cells;
+}
+
+void ValueMarkState::setFileValues(const ParValueTable& file, const QString& path) {
+    m_s.file = file;
+    m_s.filePath = path;
+    m_s.fileCompared = true;
+}
+
+bool ValueMarkState::differsFromFile(const ParValueTable& values, int n, int axis) const {
+    return m_s.fileCompared && !ValueMarks::sameValue(n, values.at(n, axis), m_s.file.at(n, axis));
+}
+
+QList<ParCell> ValueMarkState::fileDifferentCells(const ParValueTable& values,
+                                                  const QList<ParCell>& cells) const {
+    if (!m_s.fileCompared)
+        return {};
+    return ValueMarks::differingCells(cells, values, m_s.file);
 }
 
 namespace ParSearch {

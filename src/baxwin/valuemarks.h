@@ -39,6 +39,10 @@ QList<ParCell> invalidCells(const ParDefs& defs, const ParValueTable& values,
 QString parameterLabel(const ParDefs& defs, int n);
 // "axis 2", or "common parameter" for a common one.
 QString axisPhrase(const ParDefs& defs, const ParCell& cell);
+// Those of cells whose values in a and b are not the same value (sameValue), in the order of
+// cells.
+QList<ParCell> differingCells(const QList<ParCell>& cells, const ParValueTable& a,
+                              const ParValueTable& b);
 // The message of key (section MsgBox) about invalid cells: how many, and the first with its
 // label, axis and text.
 QString invalidSummary(const QString& key, const ParDefs& defs, const ParValueTable& values,
@@ -47,38 +51,68 @@ QString invalidSummary(const QString& key, const ParDefs& defs, const ParValueTa
 } // namespace ValueMarks
 
 // What the editor marks beside its values: the values changed since the last load, completed
-// write or save (against a reference table), and the values that differ from the controller's
-// at the last completed compare.
+// write or save (against a reference table), the values that differ from the controller's at
+// the last completed compare, and those that differ from a parameter file compared with.
 class ValueMarkState {
 public:
     explicit ValueMarkState(const ParDefs& defs) : m_defs(defs) {}
 
+    // All that the marks depend on besides the values, to be put back by an undo.
+    struct Snapshot {
+        ParValueTable reference;
+        ParValueTable controller;
+        QString unread;
+        bool compared = false;
+        ParValueTable file;
+        QString filePath;
+        bool fileCompared = false;
+
+        bool operator==(const Snapshot& o) const {
+            return reference == o.reference && compared == o.compared &&
+                   (!compared || (controller == o.controller && unread == o.unread)) &&
+                   fileCompared == o.fileCompared &&
+                   (!fileCompared || (file == o.file && filePath == o.filePath));
+        }
+        bool operator!=(const Snapshot& o) const { return !(*this == o); }
+    };
+    Snapshot snapshot() const { return m_s; }
+    void restore(const Snapshot& s) { m_s = s; }
+
     // The values in hand become the reference: nothing is changed any more.
-    void setReference(const ParValueTable& values) { m_reference = values; }
+    void setReference(const ParValueTable& values) { m_s.reference = values; }
     // Only these cells' values become the reference; the others keep their marks.
     void setReference(const ParValueTable& values, const QList<ParCell>& cells) {
         for (const ParCell& c : cells)
-            m_reference.at(c.parNo, c.axis) = values.at(c.parNo, c.axis);
+            m_s.reference.at(c.parNo, c.axis) = values.at(c.parNo, c.axis);
     }
-    const ParValueTable& reference() const { return m_reference; }
+    const ParValueTable& reference() const { return m_s.reference; }
     bool isChanged(const ParValueTable& values, int n, int axis) const;
     QList<ParCell> changedCells(const ParValueTable& values) const;
 
     // The controller's values of a completed compare; `unread` stands for a value that the
     // controller did not report, which is never a difference.
     void setControllerValues(const ParValueTable& controller, const QString& unread);
-    void dropControllerValues() { m_compared = false; }
-    bool hasControllerValues() const { return m_compared; }
-    const QString& controllerValue(int n, int axis) const { return m_controller.at(n, axis); }
+    void dropControllerValues() { m_s.compared = false; }
+    bool hasControllerValues() const { return m_s.compared; }
+    const QString& controllerValue(int n, int axis) const { return m_s.controller.at(n, axis); }
     bool differsFromController(const ParValueTable& values, int n, int axis) const;
     QList<ParCell> differentCells(const ParValueTable& values) const;
 
+    // The values of the parameter file at path of a completed compare with a file. Every value
+    // of the file counts, also an empty text.
+    void setFileValues(const ParValueTable& file, const QString& path);
+    void dropFileValues() { m_s.fileCompared = false; }
+    bool hasFileValues() const { return m_s.fileCompared; }
+    const QString& comparedFile() const { return m_s.filePath; }
+    const QString& fileValue(int n, int axis) const { return m_s.file.at(n, axis); }
+    bool differsFromFile(const ParValueTable& values, int n, int axis) const;
+    // Those of cells that differ from the file's values.
+    QList<ParCell> fileDifferentCells(const ParValueTable& values,
+                                      const QList<ParCell>& cells) const;
+
 private:
     const ParDefs& m_defs;
-    ParValueTable m_reference;
-    ParValueTable m_controller;
-    QString m_unread;
-    bool m_compared = false;
+    Snapshot m_s;
 };
 
 // The search of the editor's find command.

@@ -1,3 +1,4 @@
+#include "baxpdftext.h"
 #include "baxwin/mdlfile.h"
 #include "baxwin/valuemarks.h"
 #include "baxwincli.h"
@@ -41,6 +42,10 @@ private Q_SLOTS:
     void failures();
     void diffExitCodes_data();
     void diffExitCodes();
+    void diffTwoFiles_data();
+    void diffTwoFiles();
+    void pdfOfAFile_data();
+    void pdfOfAFile();
     void deviceFailureSaysWhy_data();
     void deviceFailureSaysWhy();
     void badParameterFile_data();
@@ -328,6 +333,161 @@ void TestCli::diffExitCodes() {
     QVERIFY2(r.err.contains(msg(qPrintable(key))), qPrintable(r.err));
 }
 
+void TestCli::diffTwoFiles_data() {
+    QTest::addColumn<QStringList>("first");  // "n,axis,value" of FILE; the rest are defaults
+    QTest::addColumn<QStringList>("second"); // of OTHER
+    QTest::addColumn<QString>("broken");     // "first" or "second": that file is not valid
+    QTest::addColumn<QStringList>("lines");  // stdout, one line per difference
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("key"); // a message on stderr, if any
+    QTest::newRow("all equal") << QStringList() << QStringList() << QString() << QStringList() << 0
+                               << QString();
+    QTest::newRow("both tabs, in parameter order, each file's value")
+        << items("60,1,1 8,3,400") << items("9,1,700") << QString()
+        << items("8,3,400,10000 9,1,500,700 60,1,1,0") << 3 << QString();
+    QTest::newRow("same values written otherwise")
+        << items("8,1,010000 11,2,+0 9,3,500.0") << items("11,2,-0") << QString() << QStringList()
+        << 0 << QString();
+    QTest::newRow("parameter 53 by its digits")
+        << items("53,1,0101") << items("53,1,101") << QString() << items("53,1,0101,101") << 3
+        << QString();
+    QTest::newRow("every axis of a per-axis parameter, without a controller")
+        << items("9,3,999") << QStringList() << QString() << items("9,3,999,500") << 3 << QString();
+    QTest::newRow("not shown: a common parameter's other axes, an unused parameter")
+        << items("60,2,1 60,3,1 37,1,5") << QStringList() << QString() << QStringList() << 0
+        << QString();
+    QTest::newRow("OTHER not valid")
+        << QStringList() << QStringList() << "second" << QStringList() << 1 << "Mes033";
+    QTest::newRow("FILE not valid")
+        << QStringList() << QStringList() << "first" << QStringList() << 1 << "Mes033";
+    QTest::newRow("OTHER missing")
+        << QStringList() << QStringList() << "second missing" << QStringList() << 1 << "Mes032";
+}
+
+// diff FILE --with OTHER compares two parameter files without a controller: the same lines and
+// exit status as the compare with the controller; no port is needed.
+void TestCli::diffTwoFiles() {
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QString, broken);
+    QFETCH(QStringList, lines);
+    QFETCH(int, exitCode);
+    QFETCH(QString, key);
+    ParDefs defs;
+    QVERIFY(MdlFile::loadParDefs(builtAppDir() + QStringLiteral("/par1.ini"), defs));
+    QCOMPARE(defs[37].used, 0);
+    auto write = [&](const char* name, const QStringList& values) {
+        ParValueTable t;
+        for (int n = 1; n <= MaxParNo; ++n)
+            for (int a = 1; a <= 3; ++a)
+                t.at(n, a) = defs[n].defaultValue;
+        for (const QString& f : values) {
+            const QStringList p = f.split(QLatin1Char(','));
+            t.at(p[0].toInt(), p[1].toInt()) = p[2];
+        }
+        QVERIFY(MdlFile::writeParFile(path(name), t, false));
+    };
+    write("with-a.txt", first);
+    write("with-b.txt", second);
+    if (broken == QLatin1String("second missing")) {
+        QVERIFY(QFile::remove(path("with-b.txt")));
+    } else if (!broken.isEmpty()) {
+        QFile f(path(broken == QLatin1String("first") ? "with-a.txt" : "with-b.txt"));
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("40,1,2\r\n");
+    }
+    const CliRun r = runCli(QStringList{QStringLiteral("diff"), path("with-a.txt"),
+                                        QStringLiteral("--with"), path("with-b.txt")} +
+                            lang1());
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out,
+             lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    if (key.isEmpty())
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    else
+        QVERIFY2(r.err.contains(msg(qPrintable(key))), qPrintable(r.err));
+}
+
+void TestCli::pdfOfAFile_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("axes");        // the axis columns printed
+    QTest::addColumn<QString>("problem"); // "missing file", "no folder": the run fails
+    QTest::newRow("language 1") << 1 << QStringList() << 3 << QString();
+    QTest::newRow("language 0") << 0 << QStringList() << 3 << QString();
+    QTest::newRow("two axes") << 1 << items("--axes 2") << 2 << QString();
+    QTest::newRow("one axis") << 0 << items("--axes 1") << 1 << QString();
+    QTest::newRow("missing file") << 1 << QStringList() << 3 << "missing file";
+    QTest::newRow("output in a missing folder") << 1 << QStringList() << 3 << "no folder";
+}
+
+// pdf FILE OUTPUT.pdf prints the file's list without a controller or a display: every used
+// parameter's number, values, limits and name, and a value that does not pass its check marked.
+void TestCli::pdfOfAFile() {
+    QFETCH(int, language);
+    QFETCH(QStringList, options);
+    QFETCH(int, axes);
+    QFETCH(QString, problem);
+    ParDefs defs;
+    QVERIFY(MdlFile::loadParDefs(builtAppDir() + QStringLiteral("/par%1.ini").arg(language), defs));
+    ParValueTable t;
+    for (int n = 1; n <= MaxParNo; ++n)
+        for (int a = 1; a <= 3; ++a)
+            t.at(n, a) = defs[n].defaultValue;
+    t.at(8, 1) = QStringLiteral("20000");
+    t.at(9, 2) = QStringLiteral("5"); // below its lower limit of 10
+    t.at(60, 1) = QStringLiteral("1");
+    const QString file = path("print.txt");
+    QVERIFY(MdlFile::writeParFile(file, t, false));
+    QString pdf = path("print.pdf");
+    QFile::remove(pdf);
+    if (problem == QLatin1String("missing file"))
+        QVERIFY(QFile::remove(file));
+    if (problem == QLatin1String("no folder"))
+        pdf = path("no-such-folder/print.pdf");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // it needs no display of its own
+    env.remove(QStringLiteral("DISPLAY"));
+    const CliRun r = runCli(QStringList{QStringLiteral("pdf"), file, pdf, QStringLiteral("--lang"),
+                                        QString::number(language)} +
+                                options,
+                            QString(), env);
+    clsIniFile lang;
+    lang.setINIFile(builtAppDir() + QStringLiteral("/LANG%1.DAT").arg(language));
+    auto frm = [&lang](const char* key) {
+        return lang.GetINIStr(QStringLiteral("frmBaxwin"), QLatin1String(key));
+    };
+    if (!problem.isEmpty()) {
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!QFile::exists(pdf));
+        if (problem == QLatin1String("missing file"))
+            QVERIFY2(
+                r.err.contains(lang.GetINIStr(QStringLiteral("MsgBox"), QStringLiteral("Mes032"))),
+                qPrintable(r.err));
+        else
+            QVERIFY2(r.err.contains(pdf), qPrintable(r.err));
+        return;
+    }
+    QCOMPARE(r.exitCode, 0);
+    const BaxPdfText::Text text = BaxPdfText::read(pdf);
+    QVERIFY2(text.why.isEmpty(), qPrintable(text.why));
+    QCOMPARE(text.lines.value(1), BaxPdfText::fold(frm("Mes028").arg(QDir::toNativeSeparators(
+                                      QFileInfo(file).absoluteFilePath()))));
+    for (int kind : {0, 1}) {
+        for (int n : defs.usedOfKind(kind)) {
+            QStringList fields{parNoText(n)};
+            for (int a = 1; a <= (kind == 0 ? axes : 1); ++a)
+                fields << t.at(n, a);
+            fields << defs[n].lowerLimit << defs[n].upperLimit << defs[n].name;
+            if (n == 9 && axes >= 2)
+                fields << frm("Mes026") + QStringLiteral(" 2");
+            QCOMPARE(BaxPdfText::rowOf(text, parNoText(n), defs[n].name),
+                     BaxPdfText::fold(fields.join(QLatin1Char(' '))));
+        }
+    }
+}
+
 void TestCli::deviceFailureSaysWhy_data() {
     QTest::addColumn<QString>("fault");       // empty: no controller, a device that does not exist
     QTest::addColumn<QStringList>("reasons"); // one of them is in the message
@@ -513,6 +673,16 @@ void TestCli::badArguments_data() {
         QStringLiteral("read"),      QStringLiteral("--output"), QStringLiteral("x"),
         QStringLiteral("--port"),    QStringLiteral("COM1"),     QStringLiteral("--settings"),
         QStringLiteral("9600,X,8,1")};
+    QTest::newRow("--with without its file")
+        << QStringList{QStringLiteral("diff"), QStringLiteral("a"), QStringLiteral("--with")};
+    QTest::newRow("pdf without its output")
+        << QStringList{QStringLiteral("pdf"), QStringLiteral("a")};
+    QTest::newRow("pdf with four axes")
+        << QStringList{QStringLiteral("pdf"), QStringLiteral("a"), QStringLiteral("b.pdf"),
+                       QStringLiteral("--axes"), QStringLiteral("4")};
+    QTest::newRow("--with with write")
+        << QStringList{QStringLiteral("write"), QStringLiteral("a"),      QStringLiteral("--with"),
+                       QStringLiteral("b"),     QStringLiteral("--port"), QStringLiteral("COM1")};
     QTest::newRow("flash with read") << QStringList{
         QStringLiteral("read"),   QStringLiteral("--output"), QStringLiteral("x"),
         QStringLiteral("--port"), QStringLiteral("COM1"),     QStringLiteral("--flash")};

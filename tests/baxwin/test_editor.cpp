@@ -127,16 +127,23 @@ void TestEditor::startFromMissingFile() {
     QVERIFY(m_w->fraMsg()->isVisible());
     QVERIFY(m_w->cmdFile()->isEnabled());
     QVERIFY(m_w->cmdCtrl()->isEnabled());
-    QCOMPARE(m_w->windowTitle(), caption("Title001"));
+    // The title names the parameter file the values came from.
+    QCOMPARE(m_w->windowTitle(), caption("Title001") + QStringLiteral(" - ") + d.parFileName);
     QCOMPARE(m_w->tabJiku()->tabText(0), caption("Cap009"));
     QCOMPARE(m_w->tabJiku()->tabText(1), caption("Cap010"));
     QCOMPARE(m_w->cmdFile()->text(), caption("Cap013"));
     QTableWidget* g = m_w->grdGrid();
     QCOMPARE(g->rowCount(), d.axisParCount);
-    QCOMPARE(g->columnCount(), 5);
+    // Number, three axes, lower and upper limit, name.
+    QCOMPARE(g->columnCount(), 7);
     QCOMPARE(g->horizontalHeaderItem(1)->text(), caption("Mes002"));
+    QCOMPARE(g->horizontalHeaderItem(4)->text(), caption("Cap001"));
+    QCOMPARE(g->horizontalHeaderItem(5)->text(), caption("Cap002"));
+    QCOMPARE(g->horizontalHeaderItem(6)->text(), caption("Mes005"));
     QCOMPARE(g->item(0, 0)->text(), QStringLiteral("01"));
-    QCOMPARE(g->item(rowOf(8), 4)->text(), d[8].name);
+    QCOMPARE(g->item(rowOf(8), 4)->text(), d[8].lowerLimit);
+    QCOMPARE(g->item(rowOf(8), 5)->text(), d[8].upperLimit);
+    QCOMPARE(g->item(rowOf(8), 6)->text(), d[8].name);
     QCOMPARE(g->item(rowOf(8), 2)->text(), d[8].defaultValue);
 }
 
@@ -156,12 +163,20 @@ void TestEditor::tabs() {
     QCOMPARE(m_w->tabKind(), 1);
     QTableWidget* g = m_w->grdGrid();
     QCOMPARE(g->rowCount(), d.commonParCount);
-    QCOMPARE(g->columnCount(), 3);
+    // Number, value, lower and upper limit, name.
+    QCOMPARE(g->columnCount(), 5);
     QCOMPARE(g->horizontalHeaderItem(1)->text(), caption("Mes006"));
+    QCOMPARE(g->horizontalHeaderItem(2)->text(), caption("Cap001"));
+    QCOMPARE(g->horizontalHeaderItem(4)->text(), caption("Mes005"));
     QCOMPARE(g->item(rowOf(53), 1)->text(), d[53].defaultValue);
-    // Only the value column can be edited.
-    clickCell(rowOf(53), 2);
-    QVERIFY(!m_w->isEditing());
+    QCOMPARE(g->item(rowOf(53), 2)->text(), d[53].lowerLimit);
+    QCOMPARE(g->item(rowOf(53), 3)->text(), d[53].upperLimit);
+    QCOMPARE(g->item(rowOf(53), 4)->text(), d[53].name);
+    // Only the value column can be edited: neither a limit nor the name.
+    for (int col : {2, 3, 4}) {
+        clickCell(rowOf(53), col);
+        QVERIFY(!m_w->isEditing());
+    }
     clickCell(rowOf(53), 0);
     QVERIFY(!m_w->isEditing());
     clickCell(rowOf(53), 1);
@@ -324,10 +339,13 @@ void TestEditor::enterInGridOpensInput() {
     QTest::keyClick(g, Qt::Key_Return);
     QVERIFY(m_w->isEditing());
     QCOMPARE(m_w->lblLower()->text(), m_w->parDefs()[9].lowerLimit);
-    g->setCurrentCell(rowOf(9), 4);
-    m_w->endEdit();
-    QTest::keyClick(g, Qt::Key_Return);
-    QVERIFY(!m_w->isEditing()); // the name column is not edited
+    // Neither a limit column nor the name column is edited.
+    for (int col : {4, 5, 6}) {
+        g->setCurrentCell(rowOf(9), col);
+        m_w->endEdit();
+        QTest::keyClick(g, Qt::Key_Return);
+        QVERIFY(!m_w->isEditing());
+    }
 }
 
 void TestEditor::focusLossDropsInput() {

@@ -313,7 +313,7 @@ void TestEditorOperator::tabStripAndGridStayInStep() {
 
     change(1);
     QCOMPARE(m_w->tabKind(), 1);
-    QCOMPARE(g->columnCount(), 3);
+    QCOMPARE(g->columnCount(), 5);
     QCOMPARE(g->rowCount(), m_w->parDefs().usedOfKind(1).size());
     QCOMPARE(g->verticalScrollBar()->value(), 0);
     const int common = m_w->parDefs().usedOfKind(1).front();
@@ -333,7 +333,7 @@ void TestEditorOperator::tabStripAndGridStayInStep() {
     g->verticalScrollBar()->setValue(g->verticalScrollBar()->maximum());
     change(0);
     QCOMPARE(m_w->tabKind(), 0);
-    QCOMPARE(g->columnCount(), 5);
+    QCOMPARE(g->columnCount(), 7);
     QCOMPARE(g->verticalScrollBar()->value(), 0);
     QCOMPARE(g->item(0, 0)->text().toInt(), m_w->parDefs().usedOfKind(0).front());
 }

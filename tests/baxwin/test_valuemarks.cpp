@@ -49,6 +49,9 @@ private Q_SLOTS:
     void differentCells_data();
     void differentCells();
     void differencesFollowEdits();
+    void fileDifferences_data();
+    void fileDifferences();
+    void snapshotPutsMarksBack();
     void findParameter_data();
     void findParameter();
 };
@@ -213,6 +216,81 @@ void TestValueMarks::differencesFollowEdits() {
     QVERIFY(marks.differentCells(values).isEmpty());
     values.at(9, 2) = QStringLiteral("600");
     QCOMPARE(cellsText(marks.differentCells(values)), QStringLiteral("9/2"));
+}
+
+void TestValueMarks::fileDifferences_data() {
+    QTest::addColumn<QList<ParCell>>("edits"); // editor values set to "5"; the file holds "10"
+    QTest::addColumn<int>("axisCount");        // the cells counted: those of this controller
+    QTest::addColumn<QString>("differ");
+    QTest::newRow("all equal") << QList<ParCell>{} << 0 << "";
+    QTest::newRow("both tabs, in number order")
+        << QList<ParCell>{{75, 1}, {8, 2}, {53, 1}} << 0 << "8/2 53/1 75/1";
+    QTest::newRow("every axis while the count is not known")
+        << QList<ParCell>{{8, 3}, {9, 1}} << 0 << "8/3 9/1";
+    QTest::newRow("an axis the controller lacks is not counted")
+        << QList<ParCell>{{8, 3}, {9, 1}} << 2 << "9/1";
+    QTest::newRow("hidden columns, unused parameter")
+        << QList<ParCell>{{60, 2}, {60, 3}, {37, 1}} << 0 << "";
+}
+
+// A compare with a parameter file: every value of the file counts (unlike the controller's,
+// where a placeholder is no value), over the cells the editor shows for its controller.
+void TestValueMarks::fileDifferences() {
+    QFETCH(QList<ParCell>, edits);
+    QFETCH(int, axisCount);
+    QFETCH(QString, differ);
+    const ParDefs d = smallDefs();
+    ValueMarkState marks(d);
+    ParValueTable values = filled(QStringLiteral("10"));
+    const QList<ParCell> cells = ValueMarks::cellsOfController(d, axisCount);
+    QVERIFY(!marks.hasFileValues());
+    QVERIFY(marks.fileDifferentCells(values, cells).isEmpty());
+    marks.setFileValues(filled(QStringLiteral("10")), QStringLiteral("/tmp/other.txt"));
+    QVERIFY(marks.hasFileValues());
+    QCOMPARE(marks.comparedFile(), QStringLiteral("/tmp/other.txt"));
+    QVERIFY(marks.fileDifferentCells(values, cells).isEmpty());
+    // The same value written otherwise is no difference.
+    values.at(8, 1) = QStringLiteral("010");
+    QVERIFY(marks.fileDifferentCells(values, cells).isEmpty());
+    for (const ParCell& c : edits)
+        values.at(c.parNo, c.axis) = QStringLiteral("5");
+    QCOMPARE(cellsText(marks.fileDifferentCells(values, cells)), differ);
+    for (const ParCell& c : edits)
+        QVERIFY(marks.differsFromFile(values, c.parNo, c.axis));
+    // The file compare is its own: the controller's stays unset, and dropping it ends it.
+    QVERIFY(!marks.hasControllerValues());
+    QVERIFY(marks.differentCells(values).isEmpty());
+    marks.dropFileValues();
+    QVERIFY(marks.fileDifferentCells(values, cells).isEmpty());
+    QVERIFY(!marks.differsFromFile(values, 8, 2));
+}
+
+// What an undo puts back: the reference and both compares, as they were.
+void TestValueMarks::snapshotPutsMarksBack() {
+    const ParDefs d = smallDefs();
+    ValueMarkState marks(d);
+    ParValueTable values = filled(QStringLiteral("1"));
+    marks.setReference(filled(QStringLiteral("2")));
+    marks.setControllerValues(filled(QStringLiteral("3")), QStringLiteral("*"));
+    marks.setFileValues(filled(QStringLiteral("4")), QStringLiteral("a.txt"));
+    const ValueMarkState::Snapshot before = marks.snapshot();
+    marks.setReference(values);
+    marks.dropControllerValues();
+    marks.dropFileValues();
+    QVERIFY(marks.snapshot() != before);
+    QVERIFY(marks.changedCells(values).isEmpty());
+    marks.restore(before);
+    QVERIFY(marks.snapshot() == before);
+    QCOMPARE(marks.changedCells(values).size(), ValueMarks::shownCells(d).size());
+    QCOMPARE(marks.differentCells(values).size(), ValueMarks::shownCells(d).size());
+    QCOMPARE(marks.fileValue(8, 2), QStringLiteral("4"));
+    QCOMPARE(marks.comparedFile(), QStringLiteral("a.txt"));
+    // A compare that has ended compares equal whatever values it held.
+    ValueMarkState a(d);
+    ValueMarkState b(d);
+    a.setControllerValues(filled(QStringLiteral("3")), QStringLiteral("*"));
+    a.dropControllerValues();
+    QVERIFY(a.snapshot() == b.snapshot());
 }
 
 void TestValueMarks::findParameter_data() {

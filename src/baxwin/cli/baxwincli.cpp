@@ -3,7 +3,9 @@
 #include "baxwin/baxmessages.h"
 #include "baxwin/mdlfile.h"
 #include "baxwin/paramlink.h"
+#include "baxwin/paramlist.h"
 #include "baxwin/paramtransfer.h"
+#include "baxwin/print/paramprint.h"
 #include "baxwin/transferwaiter.h"
 #include "baxwin/valuemarks.h"
 #include "shared/apppaths.h"
@@ -14,6 +16,8 @@
 #include "shared/savefile.h"
 #include "shared/serial/serialsession.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
@@ -56,6 +60,9 @@ struct Options {
     QString command;
     QString file;
     QString output;
+    QString with; // diff: the other parameter file, instead of the controller
+    QString pdf;  // pdf: the PDF file to write
+    int axes = 0; // pdf: the axes shown of a per-axis parameter (0: all three)
     QString port;
     QString settings = QStringLiteral("9600,N,8,1");
     QString lang;
@@ -79,11 +86,18 @@ const char* const kHelp =
     "                         \"number,axis,file value,controller value\" per value that\n"
     "                         differs (axis is the file's column, 1 for a common parameter;\n"
     "                         values the controller does not report are left out).\n"
+    "  diff FILE --with OTHER Compare the parameter file FILE with the parameter file OTHER\n"
+    "                         instead, without a controller: one line\n"
+    "                         \"number,axis,FILE's value,OTHER's value\" per value of a used\n"
+    "                         parameter that differs (all three axes of a per-axis one).\n"
+    "  pdf FILE OUTPUT.pdf    Write the parameter list of FILE as Baxwin's Export PDF does\n"
+    "                         (A4; number, values, limits, name and the values that do not\n"
+    "                         pass their check). Needs neither a controller nor a display.\n"
     "  help                   Show this text.\n"
     "\n"
     "Options (after the command, in any order):\n"
     "  --port P            A device path such as /dev/ttyUSB0, or COM1..COM8 through the\n"
-    "                      port map (ports.cfg). Required.\n"
+    "                      port map (ports.cfg). Required, except for diff --with and pdf.\n"
     "  --settings S        Line parameters, default 9600,N,8,1.\n"
     "  --lang L            Language of the messages and of the default definition file:\n"
     "                      1 selects language 1, anything else language 0.\n"
@@ -91,18 +105,21 @@ const char* const kHelp =
     "                      the program, by the language).\n"
     "  --timeout MS        Wait MS ms for each reply (default 3000).\n"
     "  --flash-timeout MS  Wait MS ms for the flash store's reply (default 10000).\n"
+    "  --axes N            pdf: the axes of the controller, 1 to 3 (default 3).\n"
     "\n"
     "Exit status: 0 on success; 1 with the message text on an error reply, a missing reply,\n"
     "a bad file or wrong arguments, and at once, the first line naming why, when the port\n"
     "cannot be opened at all (no such device, no permission, in use); for diff 0 when every\n"
-    "value is equal and 3 when some differ. Values are equal when their texts are, or when\n"
-    "both are numbers of the same value (010 and 10).\n";
+    "value is equal and 3 when some differ, with --with as without. Values are equal when\n"
+    "their texts are, or when both are numbers of the same value (010 and 10).\n";
 
 int usage(const QString& problem) {
     err() << "baxwin-cli: " << problem << Qt::endl
           << "usage: baxwin-cli read --output FILE [options]" << Qt::endl
           << "       baxwin-cli write FILE [--flash] [options]" << Qt::endl
           << "       baxwin-cli diff FILE [options]" << Qt::endl
+          << "       baxwin-cli diff FILE --with OTHER [--lang N] [--defs FILE]" << Qt::endl
+          << "       baxwin-cli pdf FILE OUTPUT.pdf [--axes N] [--lang N] [--defs FILE]" << Qt::endl
           << "options: --port DEVICE|COMn  --settings 9600,N,8,1  --lang N  --defs FILE" << Qt::endl
           << "         --timeout MS  --flash-timeout MS" << Qt::endl;
     return 1;
@@ -114,8 +131,9 @@ bool parse(const QStringList& args, Options& o, QString& problem) {
         return false;
     }
     o.command = args[0];
+    const bool pdf = o.command == QLatin1String("pdf");
     const bool takesFile =
-        o.command == QLatin1String("write") || o.command == QLatin1String("diff");
+        o.command == QLatin1String("write") || o.command == QLatin1String("diff") || pdf;
     if (o.command != QLatin1String("read") && !takesFile) {
         problem = QStringLiteral("unknown command ") + o.command;
         return false;
@@ -157,10 +175,20 @@ bool parse(const QStringList& args, Options& o, QString& problem) {
             ok = number(o.timeoutMs);
         else if (a == QLatin1String("--flash-timeout"))
             ok = number(o.flashTimeoutMs);
-        else if (a == QLatin1String("--flash") && o.command == QLatin1String("write"))
+        else if (a == QLatin1String("--with") && o.command == QLatin1String("diff"))
+            ok = value(o.with);
+        else if (a == QLatin1String("--axes") && pdf) {
+            ok = number(o.axes);
+            if (ok && o.axes > MaxAxis) {
+                problem = QStringLiteral("--axes needs 1, 2 or 3");
+                return false;
+            }
+        } else if (a == QLatin1String("--flash") && o.command == QLatin1String("write"))
             o.flash = true;
         else if (!a.startsWith(QLatin1String("--")) && takesFile && o.file.isEmpty())
             o.file = a;
+        else if (!a.startsWith(QLatin1String("--")) && pdf && o.pdf.isEmpty())
+            o.pdf = a;
         else {
             problem = QStringLiteral("unexpected argument ") + a;
             return false;
@@ -176,7 +204,12 @@ bool parse(const QStringList& args, Options& o, QString& problem) {
         problem = o.command + QStringLiteral(" needs a parameter file");
         return false;
     }
-    if (o.port.isEmpty()) {
+    if (pdf && o.pdf.isEmpty()) {
+        problem = QStringLiteral("pdf needs the PDF file to write");
+        return false;
+    }
+    // Two files are compared and a file printed without a controller.
+    if (o.port.isEmpty() && o.with.isEmpty() && !pdf) {
         problem = QStringLiteral("--port is missing");
         return false;
     }
@@ -187,6 +220,16 @@ bool parse(const QStringList& args, Options& o, QString& problem) {
         return false;
     }
     return true;
+}
+
+// A line "number,axis,first value,second value" per cell.
+void printDifferences(const QList<ParCell>& cells, const ParValueTable& first,
+                      const ParValueTable& second) {
+    for (const ParCell& c : cells) {
+        out() << c.parNo << ',' << c.axis << ',' << first.at(c.parNo, c.axis) << ','
+              << second.at(c.parNo, c.axis) << '\n';
+    }
+    out().flush();
 }
 
 } // namespace
@@ -217,6 +260,32 @@ int run(const QStringList& args) {
     ParValueTable values;
     if (o.command != QLatin1String("read") && !MdlFile::readParFile(o.file, values, false))
         return 1;
+    if (o.command == QLatin1String("pdf")) {
+        const QFileInfo info(o.file);
+        ValueMarkState marks(defs);
+        marks.setReference(values);
+        const ParamPrint list(
+            ParamList::tables(defs, values, marks, o.axes),
+            langFile().GetINIStr(QStringLiteral("frmBaxwin"), QStringLiteral("Title001")),
+            langFile()
+                .GetINIStr(QStringLiteral("frmBaxwin"), QStringLiteral("Mes028"))
+                .arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+        QString reason;
+        if (!list.writePdf(o.pdf, &reason)) {
+            err() << "baxwin-cli: " << o.pdf << ": " << reason << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+    if (!o.with.isEmpty()) {
+        ParValueTable other;
+        if (!MdlFile::readParFile(o.with, other, false))
+            return 1;
+        const QList<ParCell> differ =
+            ValueMarks::differingCells(ValueMarks::shownCells(defs), values, other);
+        printDifferences(differ, values, other);
+        return differ.isEmpty() ? 0 : ExitDifferent;
+    }
     // A read is not spent on an output that cannot be written.
     QString why;
     if (o.command == QLatin1String("read") && !SaveFile::checkWritable(o.output, &why)) {
@@ -277,11 +346,7 @@ int run(const QStringList& args) {
         ValueMarkState marks(defs);
         marks.setControllerValues(driver.values, ParamTransfer::unreadText());
         const QList<ParCell> differ = marks.differentCells(values);
-        for (const ParCell& c : differ) {
-            out() << c.parNo << ',' << c.axis << ',' << values.at(c.parNo, c.axis) << ','
-                  << driver.values.at(c.parNo, c.axis) << '\n';
-        }
-        out().flush();
+        printDifferences(differ, values, driver.values);
         return differ.isEmpty() ? 0 : ExitDifferent;
     }
 

@@ -3,14 +3,20 @@
 #include "baxwin/baxmessages.h"
 #include "baxwin/editinput.h"
 #include "baxwin/mdlfile.h"
+#include "baxwin/print/paramprint.h"
+#include "baxwin/ui/baxdialogs.h"
 #include "baxwin/ui/frmfind.h"
 #include "baxwin/ui/frmwait.h"
+#include "baxwin/valuepaste.h"
 #include "shared/inifile.h"
 #include "shared/numbers.h"
 #include "shared/ui/captions.h"
 #include "shared/ui/dlgcomsetup.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,7 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -41,6 +50,18 @@ QString text(const char* key) {
     return langFile().GetINIStr(Section, QLatin1String(key));
 }
 
+// A dialog's title from the command that opens it: its caption without the access key and the
+// dots ("Compare with f&ile..." and "ファイルと比較(&I)..." give "Compare with file",
+// "ファイルと比較").
+QString commandTitle(const QAction* command) {
+    static const QRegularExpression key(QStringLiteral("\\(&.\\)|&(?=.)"));
+    QString t = command->text();
+    t.remove(key);
+    if (t.endsWith(QStringLiteral("...")))
+        t.chop(3);
+    return t.trimmed();
+}
+
 // The status bar's counts show the look of their marks, so they explain the grid.
 QString legendStyle(const QColor& tint, const QColor& ink, bool bold) {
     return QStringLiteral(
@@ -50,11 +71,15 @@ QString legendStyle(const QColor& tint, const QColor& ink, bool bold) {
 
 } // namespace
 
-frmBaxwin::frmBaxwin(int langNo, QWidget* parent) : QMainWindow(parent), m_langNo(langNo) {
+frmBaxwin::frmBaxwin(int langNo, QWidget* parent)
+    : QMainWindow(parent), m_langNo(langNo), m_ownDialogs(std::make_unique<QtBaxDialogs>(this)),
+      m_dialogs(m_ownDialogs.get()) {
     setObjectName(Section);
     setWindowTitle(QStringLiteral("パラメータ設定"));
     connectSession();
     buildMenus();
+    buildEditMenu();
+    buildFileEntries();
     auto* central = new QWidget(this);
     setCentralWidget(central);
     buildTabAndHint(central);
@@ -110,6 +135,70 @@ void frmBaxwin::buildMenus() {
     m_mnuParaFindNext->setShortcut(QKeySequence(Qt::Key_F3));
 }
 
+void frmBaxwin::buildEditMenu() {
+    auto* mnuEdit = new QMenu(QStringLiteral("編集(&E)"), this);
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    Captions::setTag(mnuEdit, QStringLiteral("Cap020"));
+    // After Parameters, where a table editor's Edit menu is looked for.
+    if (auto* comm = menuBar()->findChild<QMenu*>(QStringLiteral("mnuComm")))
+        menuBar()->insertMenu(comm->menuAction(), mnuEdit);
+    else
+        menuBar()->addMenu(mnuEdit);
+    m_mnuEditUndo = addEntry(mnuEdit, "mnuEditUndo", "Cap021", QStringLiteral("元に戻す(&U)"),
+                             &frmBaxwin::mnuEditUndo_Click);
+    m_mnuEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_mnuEditRedo = addEntry(mnuEdit, "mnuEditRedo", "Cap022", QStringLiteral("やり直し(&R)"),
+                             &frmBaxwin::mnuEditRedo_Click);
+    m_mnuEditRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    mnuEdit->addSeparator();
+    m_mnuEditCopy = addEntry(mnuEdit, "mnuEditCopy", "Cap023", QStringLiteral("コピー(&C)"),
+                             &frmBaxwin::mnuEditCopy_Click);
+    m_mnuEditCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_mnuEditPaste = addEntry(mnuEdit, "mnuEditPaste", "Cap024", QStringLiteral("貼り付け(&P)"),
+                              &frmBaxwin::mnuEditPaste_Click);
+    m_mnuEditPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    updateEditActions();
+}
+
+void frmBaxwin::buildFileEntries() {
+    auto* mnuPara = menuBar()->findChild<QMenu*>(QStringLiteral("mnuPara"));
+    // Files by name beside Read from file; the compare with a file beside the one with the
+    // controller.
+    m_mnuParaOpen =
+        addEntry(mnuPara, "mnuParaOpen", "Cap025", QStringLiteral("ファイルを開く(&O)..."),
+                 &frmBaxwin::mnuParaOpen_Click);
+    m_mnuParaOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_mnuParaSaveAs =
+        addEntry(mnuPara, "mnuParaSaveAs", "Cap026", QStringLiteral("名前を付けて保存(&A)..."),
+                 &frmBaxwin::mnuParaSaveAs_Click);
+    m_mnuParaSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    mnuPara->insertAction(m_mnuParaCtrl, m_mnuParaOpen);
+    mnuPara->insertAction(m_mnuParaCtrl, m_mnuParaSaveAs);
+    mnuPara->insertSeparator(m_mnuParaCtrl);
+    m_mnuParaCompareFile =
+        addEntry(mnuPara, "mnuParaCompareFile", "Cap027", QStringLiteral("ファイルと比較(&I)..."),
+                 &frmBaxwin::mnuParaCompareFile_Click);
+    const QList<QAction*> entries = mnuPara->actions();
+    const qsizetype compare = entries.indexOf(m_mnuParaCompare);
+    if (compare >= 0 && compare + 1 < entries.size())
+        mnuPara->insertAction(entries[compare + 1], m_mnuParaCompareFile);
+    // The list on paper last, as in a File menu.
+    mnuPara->addSeparator();
+    m_mnuParaPrint = addEntry(mnuPara, "mnuParaPrint", "Cap028", QStringLiteral("印刷(&P)..."),
+                              &frmBaxwin::mnuParaPrint_Click);
+    m_mnuParaPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_mnuParaPreview =
+        addEntry(mnuPara, "mnuParaPreview", "Cap029", QStringLiteral("印刷プレビュー(&V)..."),
+                 &frmBaxwin::mnuParaPreview_Click);
+    m_mnuParaPdf = addEntry(mnuPara, "mnuParaPdf", "Cap030", QStringLiteral("PDFに出力(&E)..."),
+                            &frmBaxwin::mnuParaPdf_Click);
+}
+
+void frmBaxwin::setDialogs(BaxDialogs* dialogs) {
+    m_dialogs = dialogs != nullptr ? dialogs : m_ownDialogs.get();
+}
+
 void frmBaxwin::buildKeys() {
     // The keys of a tabbed window, from the grid or the input box as well as from the tab strip.
     auto key = [this](const QList<QKeySequence>& keys, const std::function<void()>& handler) {
@@ -153,7 +242,8 @@ void frmBaxwin::buildGridAndInput(QWidget* central) {
     m_grid = new QTableWidget(central);
     m_grid->setObjectName(QStringLiteral("grdGrid"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A rectangle of values is selected for copy and paste.
+    m_grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->setTabKeyNavigation(false);
@@ -240,12 +330,17 @@ void frmBaxwin::buildLegend() {
     m_lblDiffer->setObjectName(QStringLiteral("lblDiffer"));
     m_lblDiffer->setStyleSheet(legendStyle(differTint(), differText(), false));
     m_lblDiffer->hide();
+    m_lblFileDiffer = new QLabel(this);
+    m_lblFileDiffer->setObjectName(QStringLiteral("lblFileDiffer"));
+    m_lblFileDiffer->setStyleSheet(legendStyle(fileDifferTint(), fileDifferText(), false));
+    m_lblFileDiffer->hide();
     m_lblInvalid = new QLabel(this);
     m_lblInvalid->setObjectName(QStringLiteral("lblInvalid"));
     m_lblInvalid->setStyleSheet(legendStyle(invalidTint(), Qt::black, false));
     m_lblInvalid->hide();
     statusBar()->addWidget(m_lblChanged);
     statusBar()->addWidget(m_lblDiffer);
+    statusBar()->addWidget(m_lblFileDiffer);
     statusBar()->addWidget(m_lblInvalid);
 }
 
@@ -263,6 +358,7 @@ void frmBaxwin::applyLanguage() {
     statusBar()->hide();
     m_cmdFile->setEnabled(false);
     m_cmdCtrl->setEnabled(false);
+    m_mnuParaSaveAs->setEnabled(false);
 }
 
 frmBaxwin::~frmBaxwin() {
@@ -277,10 +373,18 @@ bool frmBaxwin::ShowDialog(ParamSource source) {
         return false;
     }
     m_com.comInit();
-    if (source == ParamSource::Controller)
+    if (source == ParamSource::Controller) {
         showNewValues([this] { openTransfer(TransferMode::Read); });
-    else
+    } else {
+        // Named already while a message about the file is shown.
+        m_source = defaultParFilePath();
+        updateTitle();
         loadParameterFile(true);
+    }
+    // The first values are where undo stops.
+    m_history.clear();
+    updateEditActions();
+    updateTitle();
     return true;
 }
 
@@ -296,10 +400,12 @@ void frmBaxwin::showNewValues(const std::function<void()>& load) {
 bool frmBaxwin::GetCtrlData(const ParValueTable& sULData) {
     m_values = sULData;
     resetMarks();
+    m_source.clear();
+    m_fromController = true;
     return true;
 }
 
-void frmBaxwin::loadParameterFile(bool firstLoad) {
+MdlFile::ParFileResult frmBaxwin::loadParameterFile(bool firstLoad) {
     MdlFile::ParFileResult r = MdlFile::ParFileResult::Read;
     showNewValues([&] {
         r = MdlFile::loadParFileOrDefaults(MdlFile::parFilePath(m_defs.parFileName), m_defs,
@@ -308,10 +414,14 @@ void frmBaxwin::loadParameterFile(bool firstLoad) {
         if (r != MdlFile::ParFileResult::Empty || firstLoad)
             resetMarks();
     });
-    if (r != MdlFile::ParFileResult::Read)
-        return;
-    const QList<ParCell> invalid = ValueMarks::invalidCells(
-        m_defs, m_values, ValueMarks::cellsOfController(m_defs, m_link->axisCount()));
+    if (r == MdlFile::ParFileResult::Read)
+        reportInvalidValues();
+    return r;
+}
+
+void frmBaxwin::reportInvalidValues() {
+    const QList<ParCell> invalid =
+        ValueMarks::invalidCells(m_defs, m_values, shownControllerCells());
     if (!invalid.isEmpty()) {
         // The marks are in view while the message speaks of them.
         BaxMsg::showText(
@@ -331,6 +441,14 @@ QColor frmBaxwin::differTint() {
 
 QColor frmBaxwin::differText() {
     return {0x9c, 0x00, 0x06};
+}
+
+QColor frmBaxwin::fileDifferTint() {
+    return {0xe6, 0xd8, 0xf8};
+}
+
+QColor frmBaxwin::fileDifferText() {
+    return {0x4a, 0x14, 0x8c};
 }
 
 QColor frmBaxwin::invalidTint() {
@@ -358,6 +476,7 @@ void frmBaxwin::resetMarks() {
     // reference, and an earlier compare no longer speaks of them.
     m_marks.setReference(m_values);
     m_marks.dropControllerValues();
+    m_marks.dropFileValues();
 }
 
 void frmBaxwin::showGrid() {
@@ -381,7 +500,15 @@ void frmBaxwin::markCell(int row, int col) {
         return;
     const bool changed = m_marks.isChanged(m_values, n, col);
     const bool differs = m_marks.differsFromController(m_values, n, col);
+    const bool differsFile = m_marks.differsFromFile(m_values, n, col);
     const bool editable = isEditableCell(row, col);
+    // Each compare that finds the value different says what the other value is.
+    QStringList others;
+    if (differs)
+        others << text("Mes009").arg(m_marks.controllerValue(n, col));
+    if (differsFile)
+        others << text("Mes019").arg(QFileInfo(m_marks.comparedFile()).fileName(),
+                                     m_marks.fileValue(n, col));
     const bool invalid = editable && !EditInput::isSendable(n, m_values.at(n, col), m_defs);
     item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
     if (changed) {
@@ -402,7 +529,11 @@ void frmBaxwin::markCell(int row, int col) {
     } else if (differs) {
         item->setBackground(differTint());
         item->setForeground(differText());
-        item->setToolTip(text("Mes009").arg(m_marks.controllerValue(n, col)));
+        item->setToolTip(others.join(QLatin1Char('\n')));
+    } else if (differsFile) {
+        item->setBackground(fileDifferTint());
+        item->setForeground(fileDifferText());
+        item->setToolTip(others.join(QLatin1Char('\n')));
     } else if (changed) {
         item->setBackground(changedTint());
         item->setForeground(QColor(Qt::black));
@@ -426,10 +557,12 @@ void frmBaxwin::showCounts() {
     m_lblChanged->setText(text("Mes007").arg(m_marks.changedCells(m_values).size()));
     m_lblDiffer->setText(text("Mes008").arg(m_marks.differentCells(m_values).size()));
     m_lblDiffer->setVisible(m_marks.hasControllerValues());
+    m_lblFileDiffer->setText(text("Mes018").arg(
+        QFileInfo(m_marks.comparedFile()).fileName(),
+        QString::number(m_marks.fileDifferentCells(m_values, shownControllerCells()).size())));
+    m_lblFileDiffer->setVisible(m_marks.hasFileValues());
     const qsizetype invalid =
-        ValueMarks::invalidCells(m_defs, m_values,
-                                 ValueMarks::cellsOfController(m_defs, m_link->axisCount()))
-            .size();
+        ValueMarks::invalidCells(m_defs, m_values, shownControllerCells()).size();
     m_lblInvalid->setText(text("Mes011").arg(invalid));
     m_lblInvalid->setVisible(invalid > 0);
 }
@@ -468,12 +601,14 @@ void frmBaxwin::buildGrid(int kind) {
     const QList<int> numbers = m_defs.usedOfKind(kind);
     m_grid->clear();
     m_lastValueCol = kind == 0 ? 3 : 1;
-    const QStringList headers = kind == 0
-                                    ? QStringList{text("Mes001"), text("Mes002"), text("Mes003"),
-                                                  text("Mes004"), text("Mes005")}
-                                    : QStringList{text("Mes001"), text("Mes006"), text("Mes005")};
-    const QList<int> widths =
-        kind == 0 ? QList<int>{500, 1600, 1600, 1600, 8000} : QList<int>{500, 1600, 9000};
+    // The limits stand beside the name, in the width the name gives up.
+    const QStringList headers =
+        kind == 0 ? QStringList{text("Mes001"), text("Mes002"), text("Mes003"), text("Mes004"),
+                                text("Cap001"), text("Cap002"), text("Mes005")}
+                  : QStringList{text("Mes001"), text("Mes006"), text("Cap001"), text("Cap002"),
+                                text("Mes005")};
+    const QList<int> widths = kind == 0 ? QList<int>{500, 1600, 1600, 1600, 1200, 1200, 5600}
+                                        : QList<int>{500, 1600, 1200, 1200, 6600};
     m_grid->setColumnCount(static_cast<int>(headers.size()));
     m_grid->setRowCount(static_cast<int>(numbers.size()));
     for (int c = 0; c < headers.size(); ++c) {
@@ -483,7 +618,7 @@ void frmBaxwin::buildGrid(int kind) {
         m_grid->setHorizontalHeaderItem(c, h);
         m_grid->setColumnWidth(c, twips(widths[c]));
     }
-    const int nameCol = m_lastValueCol + 1;
+    const int nameCol = m_lastValueCol + 3;
     for (int k = 0; k < numbers.size(); ++k) {
         const int n = numbers[k];
         auto* no = new QTableWidgetItem(parNoText(n));
@@ -492,6 +627,13 @@ void frmBaxwin::buildGrid(int kind) {
         m_grid->setItem(k, 0, no);
         for (int c = 1; c <= m_lastValueCol; ++c)
             m_grid->setItem(k, c, new QTableWidgetItem);
+        // The limits as the definition file writes them; shown, never selected or edited.
+        const QString limits[] = {m_defs[n].lowerLimit, m_defs[n].upperLimit};
+        for (int i = 0; i < 2; ++i) {
+            auto* limit = new QTableWidgetItem(limits[i]);
+            limit->setFlags(Qt::ItemIsEnabled);
+            m_grid->setItem(k, m_lastValueCol + 1 + i, limit);
+        }
         auto* name = new QTableWidgetItem(m_defs[n].name);
         m_grid->setItem(k, nameCol, name);
     }
@@ -510,6 +652,7 @@ void frmBaxwin::fillGrid() {
     }
     m_cmdFile->setEnabled(m_buttonsEnabled);
     m_cmdCtrl->setEnabled(m_buttonsEnabled);
+    m_mnuParaSaveAs->setEnabled(m_buttonsEnabled);
     showMarks();
 }
 
@@ -586,8 +729,10 @@ void frmBaxwin::commitEdit() {
     const QString cellText = EditInput::committedText(n, m_txtInput->text());
     if (QTableWidgetItem* item = m_grid->item(m_grid->currentRow(), col))
         item->setText(cellText);
+    const EditorState before = currentState();
     m_values.at(n, col) = cellText;
     m_editing = false;
+    recordStep(ValueHistory::Kind::Value, before);
     markCell(m_grid->currentRow(), col);
     showCounts();
 }
@@ -724,6 +869,9 @@ bool frmBaxwin::saveParameterFile(bool confirm) {
         return false;
     // The file now holds these values. The controller does not, so a compare stays.
     m_marks.setReference(m_values);
+    m_source = defaultParFilePath();
+    m_fromController = false;
+    updateTitle();
     showMarks();
     return true;
 }
@@ -778,8 +926,15 @@ void frmBaxwin::mnuParaFile_Click() {
     clearLimits();
     if (!BaxMsg::ask(QStringLiteral("Mes024")) || !keepOrDropChanges())
         return;
+    const EditorState before = currentState();
     m_buttonsEnabled = true;
-    loadParameterFile(false);
+    // An empty file loads nothing, and the values keep their origin.
+    if (loadParameterFile(false) != MdlFile::ParFileResult::Empty) {
+        m_source = defaultParFilePath();
+        m_fromController = false;
+    }
+    recordStep(ValueHistory::Kind::Load, before);
+    updateTitle();
 }
 
 void frmBaxwin::mnuParaCtrl_Click() {
@@ -787,7 +942,10 @@ void frmBaxwin::mnuParaCtrl_Click() {
     clearLimits();
     if (!BaxMsg::ask(QStringLiteral("Mes025")) || !keepOrDropChanges())
         return;
+    const EditorState before = currentState();
     showNewValues([this] { openTransfer(TransferMode::Read); });
+    recordStep(ValueHistory::Kind::Load, before);
+    updateTitle();
 }
 
 void frmBaxwin::mnuCommSet_Click() {
@@ -852,4 +1010,293 @@ void frmBaxwin::findFrom(int after) {
     // Stepping through the matches keeps the axis column the operator is in.
     const int col = m_grid->currentColumn();
     goToCell(n, isValueColumn(col) ? col : 1);
+}
+
+EditorState frmBaxwin::currentState() const {
+    EditorState st;
+    st.values = m_values;
+    st.marks = m_marks.snapshot();
+    st.source = m_source;
+    st.fromController = m_fromController;
+    st.buttonsEnabled = m_buttonsEnabled;
+    return st;
+}
+
+void frmBaxwin::takeState(const EditorState& st) {
+    m_values = st.values;
+    m_marks.restore(st.marks);
+    m_source = st.source;
+    m_fromController = st.fromController;
+    m_buttonsEnabled = st.buttonsEnabled;
+    fillGrid();
+    updateTitle();
+}
+
+void frmBaxwin::recordStep(ValueHistory::Kind kind, const EditorState& before) {
+    m_history.record(kind, before, currentState());
+    updateEditActions();
+}
+
+void frmBaxwin::updateEditActions() {
+    m_mnuEditUndo->setEnabled(m_history.canUndo());
+    m_mnuEditRedo->setEnabled(m_history.canRedo());
+}
+
+void frmBaxwin::undoRedo(bool undo) {
+    if (undo ? !m_history.canUndo() : !m_history.canRedo())
+        return;
+    endEdit();
+    clearLimits();
+    const ValueHistory::Step step = undo ? m_history.undo() : m_history.redo();
+    takeState(ValueHistory::apply(step, currentState(), undo));
+    updateEditActions();
+    // The operator sees what came back: the first value the step changes.
+    const QList<ParCell> cells = ValueHistory::changedCells(m_defs, step);
+    if (!cells.isEmpty())
+        goToCell(cells.front().parNo, cells.front().axis);
+}
+
+void frmBaxwin::updateTitle() {
+    const QString title = text("Title001");
+    if (!m_source.isEmpty())
+        setWindowTitle(title + QStringLiteral(" - ") + QFileInfo(m_source).fileName());
+    else if (m_fromController)
+        setWindowTitle(title + QStringLiteral(" - ") + text("Mes022"));
+    else
+        setWindowTitle(title);
+}
+
+QString frmBaxwin::defaultParFilePath() const {
+    return QFileInfo(MdlFile::parFilePath(m_defs.parFileName)).absoluteFilePath();
+}
+
+QList<ParCell> frmBaxwin::shownControllerCells() const {
+    return ValueMarks::cellsOfController(m_defs, m_link->axisCount());
+}
+
+bool frmBaxwin::selectedRect(int& row, int& col, int& rows, int& cols) const {
+    const QList<QTableWidgetSelectionRange> ranges = m_grid->selectedRanges();
+    if (ranges.size() == 1 && ranges.front().rowCount() * ranges.front().columnCount() > 1) {
+        const QTableWidgetSelectionRange& r = ranges.front();
+        row = r.topRow();
+        col = r.leftColumn();
+        rows = r.rowCount();
+        cols = r.columnCount();
+        return true;
+    }
+    row = m_grid->currentRow();
+    col = m_grid->currentColumn();
+    rows = 1;
+    cols = 1;
+    return row >= 0 && col >= 0;
+}
+
+void frmBaxwin::mnuEditUndo_Click() {
+    // While a value is typed, the keys and the menu act on the input box.
+    if (m_txtInput->isVisible()) {
+        m_txtInput->undo();
+        return;
+    }
+    undoRedo(true);
+}
+
+void frmBaxwin::mnuEditRedo_Click() {
+    if (m_txtInput->isVisible()) {
+        m_txtInput->redo();
+        return;
+    }
+    undoRedo(false);
+}
+
+void frmBaxwin::mnuEditCopy_Click() {
+    if (m_txtInput->isVisible()) {
+        m_txtInput->copy();
+        return;
+    }
+    int row = 0;
+    int col = 0;
+    int rows = 0;
+    int cols = 0;
+    if (!selectedRect(row, col, rows, cols))
+        return;
+    QList<QStringList> texts;
+    for (int r = row; r < row + rows; ++r) {
+        QStringList fields;
+        for (int c = col; c < col + cols; ++c) {
+            const QTableWidgetItem* item = m_grid->item(r, c);
+            fields << (item != nullptr ? item->text() : QString());
+        }
+        texts << fields;
+    }
+    QGuiApplication::clipboard()->setText(ValuePaste::join(texts));
+}
+
+void frmBaxwin::mnuEditPaste_Click() {
+    if (m_txtInput->isVisible()) {
+        m_txtInput->paste();
+        return;
+    }
+    ValuePaste::Target target;
+    target.rowParNo = m_defs.usedOfKind(tabKind());
+    target.valueColumns = m_lastValueCol;
+    target.axisCount = m_link->axisCount();
+    if (!selectedRect(target.row, target.col, target.rows, target.cols))
+        target.row = -1;
+    const ValuePaste::Outcome o =
+        ValuePaste::plan(m_defs, target, ValuePaste::parse(QGuiApplication::clipboard()->text()));
+    if (o.problem != ValuePaste::Outcome::Problem::None) {
+        // The first value that fails is in view while the message names it.
+        if (o.cell.parNo != 0)
+            goToCell(o.cell.parNo, o.cell.axis);
+        BaxMsg::showText(ValuePaste::message(m_defs, o), MsgIcon::Exclamation);
+        return;
+    }
+    const EditorState before = currentState();
+    for (qsizetype i = 0; i < o.cells.size(); ++i)
+        m_values.at(o.cells[i].parNo, o.cells[i].axis) = o.texts[i];
+    fillGrid();
+    recordStep(ValueHistory::Kind::Paste, before);
+    // What was pasted stays selected, so the operator sees where it went.
+    int lastRow = target.row;
+    int lastCol = target.col;
+    for (const ParCell& c : o.cells) {
+        lastRow = qMax(lastRow, static_cast<int>(target.rowParNo.indexOf(c.parNo)));
+        lastCol = qMax(lastCol, c.axis);
+    }
+    m_grid->clearSelection();
+    m_grid->setRangeSelected(QTableWidgetSelectionRange(target.row, target.col, lastRow, lastCol),
+                             true);
+}
+
+void frmBaxwin::mnuParaOpen_Click() {
+    endEdit();
+    clearLimits();
+    const QString path =
+        m_dialogs->getOpenFileName(commandTitle(m_mnuParaOpen), defaultParFilePath());
+    if (path.isEmpty())
+        return;
+    // A file that cannot be taken changes nothing; a parameter it does not name keeps its value.
+    ParValueTable read = m_values;
+    const MdlFile::ParFileResult r = MdlFile::readParFileQuiet(path, read);
+    if (r != MdlFile::ParFileResult::Read) {
+        BaxMsg::showText(MdlFile::chosenFileProblem(r, path), MsgIcon::Exclamation);
+        return;
+    }
+    if (!keepOrDropChanges())
+        return;
+    const EditorState before = currentState();
+    m_buttonsEnabled = true;
+    m_source = QFileInfo(path).absoluteFilePath();
+    m_fromController = false;
+    showNewValues([&] {
+        m_values = read;
+        resetMarks();
+    });
+    recordStep(ValueHistory::Kind::Load, before);
+    updateTitle();
+    reportInvalidValues();
+}
+
+void frmBaxwin::mnuParaSaveAs_Click() {
+    endEdit();
+    clearLimits();
+    const QString path =
+        m_dialogs->getSaveFileName(commandTitle(m_mnuParaSaveAs), defaultParFilePath(), QString());
+    if (path.isEmpty())
+        return;
+    if (!MdlFile::writeParFile(path, m_values, true))
+        return;
+    m_marks.setReference(m_values);
+    m_source = QFileInfo(path).absoluteFilePath();
+    m_fromController = false;
+    updateTitle();
+    showMarks();
+}
+
+void frmBaxwin::mnuParaCompareFile_Click() {
+    endEdit();
+    clearLimits();
+    const QString path =
+        m_dialogs->getOpenFileName(commandTitle(m_mnuParaCompareFile), defaultParFilePath());
+    if (path.isEmpty())
+        return;
+    // A parameter the file does not name is no difference.
+    ParValueTable file = m_values;
+    const MdlFile::ParFileResult r = MdlFile::readParFileQuiet(path, file);
+    if (r != MdlFile::ParFileResult::Read) {
+        BaxMsg::showText(MdlFile::chosenFileProblem(r, path), MsgIcon::Exclamation);
+        return;
+    }
+    m_marks.setFileValues(file, QFileInfo(path).absoluteFilePath());
+    showMarks();
+    const QList<ParCell> differ = m_marks.fileDifferentCells(m_values, shownControllerCells());
+    if (!differ.isEmpty())
+        goToCell(differ.front().parNo, differ.front().axis);
+    const QString name = QFileInfo(path).fileName();
+    BaxMsg::showText(differ.isEmpty() ? text("Mes021").arg(name)
+                                      : text("Mes020").arg(name, QString::number(differ.size())),
+                     MsgIcon::Information);
+}
+
+ParamPrint frmBaxwin::paramPrint() const {
+    QString origin;
+    if (!m_source.isEmpty())
+        origin = text("Mes028").arg(QDir::toNativeSeparators(m_source));
+    else if (m_fromController)
+        origin = text("Mes029");
+    return ParamPrint(ParamList::tables(m_defs, m_values, m_marks, m_link->axisCount()),
+                      text("Title001"), origin);
+}
+
+namespace {
+
+// A printer as the list wants it: fine resolution, the PDF's margins, the window's title.
+void prepare(QPrinter& printer, const QString& title) {
+    printer.setDocName(title);
+    printer.setPageMargins(QMarginsF(ParamPrint::kMarginMm, ParamPrint::kMarginMm,
+                                     ParamPrint::kMarginMm, ParamPrint::kMarginMm),
+                           QPageLayout::Millimeter);
+}
+
+} // namespace
+
+void frmBaxwin::mnuParaPrint_Click() {
+    endEdit();
+    clearLimits();
+    QPrinter printer(QPrinter::HighResolution);
+    prepare(printer, windowTitle());
+    if (!m_dialogs->setUpPrinter(printer))
+        return;
+    paramPrint().print(&printer);
+}
+
+void frmBaxwin::mnuParaPreview_Click() {
+    endEdit();
+    clearLimits();
+    QPrinter printer(QPrinter::HighResolution);
+    prepare(printer, windowTitle());
+    const ParamPrint list = paramPrint();
+    QPrintPreviewDialog dlg(&printer, this);
+    dlg.setObjectName(QStringLiteral("dlgPrintPreview"));
+    connect(&dlg, &QPrintPreviewDialog::paintRequested, this,
+            [&list](QPrinter* p) { list.print(p); });
+    dlg.exec();
+}
+
+void frmBaxwin::mnuParaPdf_Click() {
+    endEdit();
+    clearLimits();
+    // Beside the file the values belong to, named after it.
+    const QFileInfo source(m_source.isEmpty() ? defaultParFilePath() : m_source);
+    const QString start = source.dir().filePath(source.completeBaseName() + QStringLiteral(".pdf"));
+    const QString path =
+        m_dialogs->getSaveFileName(commandTitle(m_mnuParaPdf), start, text("Mes032"));
+    if (path.isEmpty())
+        return;
+    QString reason;
+    if (!paramPrint().writePdf(path, &reason))
+        BaxMsg::showText(text("Mes031") + QStringLiteral("\r\n") +
+                             QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+                             QStringLiteral("\r\n") + reason,
+                         MsgIcon::Critical);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "baxwin/mdlfile.h"
 #include "baxwin/paramlink.h"
 #include "baxwin/paramtransfer.h"
 #include "baxwin/partables.h"
+#include "baxwin/valuehistory.h"
 #include "baxwin/valuemarks.h"
 #include "shared/comsettings.h"
 #include "shared/serial/serialsession.h"
@@ -14,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class BaxDialogs;
+class ParamPrint;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -30,7 +34,9 @@ enum class ParamSource { Controller = 0, File = 1 };
 // on the first tab and common ones on the second, edited in place and saved, loaded, read and
 // written. It holds the serial port and the reply timer of the link. Values changed since the
 // last load, completed write or save are marked, and so, after a compare, are the values that
-// differ from the controller's; the status bar counts both.
+// differ from the controller's or from a parameter file; the status bar counts them. Confirmed
+// values, pastes and loads can be undone; values are copied and pasted as text; the list is
+// printed.
 class frmBaxwin : public QMainWindow, public ReadReceiver {
     Q_OBJECT
 public:
@@ -67,6 +73,24 @@ public:
     QAction* mnuParaCompare() const { return m_mnuParaCompare; }
     QAction* mnuParaFind() const { return m_mnuParaFind; }
     QAction* mnuParaFindNext() const { return m_mnuParaFindNext; }
+    QAction* mnuParaOpen() const { return m_mnuParaOpen; }
+    QAction* mnuParaSaveAs() const { return m_mnuParaSaveAs; }
+    QAction* mnuParaCompareFile() const { return m_mnuParaCompareFile; }
+    QAction* mnuParaPrint() const { return m_mnuParaPrint; }
+    QAction* mnuParaPreview() const { return m_mnuParaPreview; }
+    QAction* mnuParaPdf() const { return m_mnuParaPdf; }
+    // The list as Print, Print preview and Export PDF give it.
+    ParamPrint paramPrint() const;
+    QAction* mnuEditUndo() const { return m_mnuEditUndo; }
+    QAction* mnuEditRedo() const { return m_mnuEditRedo; }
+    QAction* mnuEditCopy() const { return m_mnuEditCopy; }
+    QAction* mnuEditPaste() const { return m_mnuEditPaste; }
+    QLabel* lblFileDiffer() const { return m_lblFileDiffer; }
+    const ValueHistory& history() const { return m_history; }
+    // The file the values came from or went to last (empty: the controller, or none yet).
+    const QString& sourceFile() const { return m_source; }
+    // The dialogs the window asks through (the platform's unless set; not owned).
+    void setDialogs(BaxDialogs* dialogs);
     QLabel* lblChanged() const { return m_lblChanged; }
     QLabel* lblDiffer() const { return m_lblDiffer; }
     QLabel* lblInvalid() const { return m_lblInvalid; }
@@ -77,6 +101,10 @@ public:
     static QColor changedTint();
     static QColor differTint();
     static QColor differText();
+    // A value that differs from the parameter file compared with: dark violet on a light violet
+    // (a light blue would pass for the selection).
+    static QColor fileDifferTint();
+    static QColor fileDifferText();
     // A value that could not be written (out of its limits, not a number, a placeholder) on an
     // axis the controller has: dark text on orange.
     static QColor invalidTint();
@@ -105,6 +133,10 @@ private:
     QAction* addEntry(QMenu* menu, const char* name, const char* tag, const QString& design,
                       void (frmBaxwin::*handler)());
     void buildMenus();
+    // Undo, redo, copy and paste.
+    void buildEditMenu();
+    // The Parameters menu's entries for files by name, the compare with a file and the print.
+    void buildFileEntries();
     void buildTabAndHint(QWidget* central);
     void buildGridAndInput(QWidget* central);
     void buildLayout(QWidget* central);
@@ -128,7 +160,7 @@ private:
     void resetSentMarks();
     // The first load at start (firstLoad) or Read from file; says when values do not pass their
     // check.
-    void loadParameterFile(bool firstLoad);
+    MdlFile::ParFileResult loadParameterFile(bool firstLoad);
     // The first tab's grid built afresh, the values that `load` brings, shown.
     void showNewValues(const std::function<void()>& load);
     // Values changed and not saved: asks whether to save them first. False when the operator
@@ -140,6 +172,20 @@ private:
     void showCounts();
     void goToCell(int n, int axis);
     void findFrom(int after);
+    // The values that do not pass their check, said after a load.
+    void reportInvalidValues();
+    // What the editor holds now, and the state an undo or redo brings.
+    EditorState currentState() const;
+    void takeState(const EditorState& s);
+    void recordStep(ValueHistory::Kind kind, const EditorState& before);
+    void updateEditActions();
+    void undoRedo(bool undo);
+    void updateTitle();
+    QString defaultParFilePath() const;
+    QList<ParCell> shownControllerCells() const;
+    // The selected rectangle of the grid (or the current cell): top row, left column, rows,
+    // columns; false without a current cell.
+    bool selectedRect(int& row, int& col, int& rows, int& cols) const;
 
     void tabJiku_Click(int index);
     void grdGrid_Click(int row, int col);
@@ -154,11 +200,27 @@ private:
     void mnuParaCompare_Click();
     void mnuParaFind_Click();
     void mnuParaFindNext_Click();
+    void mnuParaOpen_Click();
+    void mnuParaSaveAs_Click();
+    void mnuParaCompareFile_Click();
+    void mnuParaPrint_Click();
+    void mnuParaPreview_Click();
+    void mnuParaPdf_Click();
+    void mnuEditUndo_Click();
+    void mnuEditRedo_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
 
     int m_langNo;
     ParDefs m_defs;
     ParValueTable m_values;
     ValueMarkState m_marks{m_defs};
+    // Where the values came from or went to: a file's path, or the controller.
+    QString m_source;
+    bool m_fromController = false;
+    ValueHistory m_history;
+    std::unique_ptr<BaxDialogs> m_ownDialogs;
+    BaxDialogs* m_dialogs;
     QString m_findText;
     int m_lastValueCol = 3;
     bool m_editing = false;
@@ -188,7 +250,18 @@ private:
     QAction* m_mnuParaCompare;
     QAction* m_mnuParaFind;
     QAction* m_mnuParaFindNext;
+    QAction* m_mnuParaOpen = nullptr;
+    QAction* m_mnuParaSaveAs = nullptr;
+    QAction* m_mnuParaCompareFile = nullptr;
+    QAction* m_mnuParaPrint = nullptr;
+    QAction* m_mnuParaPreview = nullptr;
+    QAction* m_mnuParaPdf = nullptr;
+    QAction* m_mnuEditUndo = nullptr;
+    QAction* m_mnuEditRedo = nullptr;
+    QAction* m_mnuEditCopy = nullptr;
+    QAction* m_mnuEditPaste = nullptr;
     QLabel* m_lblChanged;
     QLabel* m_lblDiffer;
+    QLabel* m_lblFileDiffer;
     QLabel* m_lblInvalid;
 };
