@@ -16,8 +16,15 @@ struct Run {
     QString err;
 };
 
+// Without --lang the messages follow the locale; these cases run in a Japanese one, so that
+// language 0 is the default they meet.
 Run runCli(const QStringList& args) {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
+    p.setProcessEnvironment(env);
     p.start(QDir(builtAppDir()).filePath(QStringLiteral("korvel-cli")), args);
     Run r;
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
