@@ -67,6 +67,8 @@ public:
     QAction* mnuParaCompare() const { return m_mnuParaCompare; }
     QAction* mnuParaFind() const { return m_mnuParaFind; }
     QAction* mnuParaFindNext() const { return m_mnuParaFindNext; }
+    QAction* mnuHelpManual() const { return m_mnuHelpManual; }
+    QAction* mnuHelpAbout() const { return m_mnuHelpAbout; }
     QLabel* lblChanged() const { return m_lblChanged; }
     QLabel* lblDiffer() const { return m_lblDiffer; }
     QLabel* lblInvalid() const { return m_lblInvalid; }
@@ -154,6 +156,8 @@ private:
     void mnuParaCompare_Click();
     void mnuParaFind_Click();
     void mnuParaFindNext_Click();
+    void mnuHelpManual_Click();
+    void mnuHelpAbout_Click();
 
     int m_langNo;
     ParDefs m_defs;
@@ -188,6 +192,8 @@ private:
     QAction* m_mnuParaCompare;
     QAction* m_mnuParaFind;
     QAction* m_mnuParaFindNext;
+    QAction* m_mnuHelpManual;
+    QAction* m_mnuHelpAbout;
     QLabel* m_lblChanged;
     QLabel* m_lblDiffer;
     QLabel* m_lblInvalid;

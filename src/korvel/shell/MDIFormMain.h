@@ -79,6 +79,8 @@ public:
     void mnuComUL_Click();
     void mnuComExe_Click();
     void mnuCommChk_Click();
+    void mnuHelpManual_Click();
+    void mnuHelpAbout_Click();
 
     void mnuWinCascade_Click();
     void mnuWinTile_Click();
@@ -105,6 +107,7 @@ private:
         QMenu* disp = nullptr;
         QMenu* window = nullptr;
         QMenu* comm = nullptr;
+        QMenu* help = nullptr;
         QAction* fileNew = nullptr;
         QAction* fileOpen = nullptr;
         QAction* fileClose = nullptr;
@@ -126,6 +129,8 @@ private:
         QAction* comUL = nullptr;
         QAction* comExe = nullptr;
         QAction* commChk = nullptr;
+        QAction* helpManual = nullptr;
+        QAction* helpAbout = nullptr;
     };
 
     void buildFileMenu();
@@ -133,6 +138,7 @@ private:
     void buildViewMenu();
     void buildWindowMenu();
     void buildCommMenu();
+    void buildHelpMenu();
     void updateMenus();
     void applyStatusTips();
     QAction* addEntry(QMenu* menu, const char* name, const char* key, const char* design,

@@ -41,7 +41,7 @@ QList<Keys> inventory() {
     const QString title = QStringLiteral("Title001");
     return {
         {"frmStart", range("Caption", 0, 5) + QStringList{QStringLiteral("Mes001")}},
-        {"MDIFormMain", QStringList{title} + range("Cap", 1, 25)},
+        {"MDIFormMain", QStringList{title} + range("Cap", 1, 29)},
         {"FrmCmd", {title}},
         {"dlgData", QStringList{title} + range("Cap", 1, 3) + range("Mes", 1, 6)},
         {"FrmProg", range("Mes", 1, 6)},
@@ -54,11 +54,12 @@ QList<Keys> inventory() {
                      range("Mes", 111, 113) + range("Mes", 116, 117) +
                      QStringList{QStringLiteral("Mes203")} + range("Mes", 211, 213)},
         {"MsgBox", range("Mes", 0, 35) + range("Mes", 50, 58)},
-        {"frmBaxwin", QStringList{title} + range("Cap", 1, 16) + range("Mes", 1, 9)},
+        {"frmBaxwin", QStringList{title} + range("Cap", 1, 19) + range("Mes", 1, 9)},
         {"frmCorF", QStringList{title} + range("Cap", 1, 4)},
         {"frmWait", QStringList{title, QStringLiteral("Title002"), QStringLiteral("Title003")} +
                         range("Cap", 1, 4) + range("Mes", 1, 4)},
         {"frmFind", QStringList{title} + range("Cap", 1, 3) + range("Mes", 1, 1)},
+        {"Help", range("Mes", 1, 5)},
     };
 }
 
@@ -124,13 +125,15 @@ void TestLanguageFiles::menusCarryAccessKeys_data() {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QStringList>("keys"); // the entries of one menu (or of the menu bar)
     const QList<QPair<const char*, const char*>> menus = {
-        {"MDIFormMain", "Cap011 Cap010 Cap008 Cap020 Cap002"},
+        {"MDIFormMain", "Cap011 Cap010 Cap008 Cap020 Cap002 Cap027"},
         {"MDIFormMain", "Cap014 Cap015 Cap012 Cap017 Cap018 Cap016 Cap013"},
         {"MDIFormMain", "Cap007 Cap019 Cap024 Cap025"},
         {"MDIFormMain", "Cap021 Cap022 Cap023"},
         {"MDIFormMain", "Cap009"},
         {"MDIFormMain", "Cap004 Cap005 Cap006 Cap001 Cap003"},
-        {"frmBaxwin", "Cap006 Cap004"},
+        {"MDIFormMain", "Cap028 Cap029"},
+        {"frmBaxwin", "Cap006 Cap004 Cap017"},
+        {"frmBaxwin", "Cap018 Cap019"},
         {"frmBaxwin", "Cap008 Cap007 Cap014 Cap015 Cap016"},
         {"frmBaxwin", "Cap005"},
     };
@@ -204,7 +207,8 @@ void TestLanguageFiles::placeholdersPresent_data() {
         {"frmBaxwin", "Mes007", 1},   {"frmBaxwin", "Mes008", 1},   {"frmBaxwin", "Mes009", 1},
         {"frmFind", "Mes001", 1},     {"dlgDown", "Mes004", 1},     {"dlgComSetup", "Mes001", 1},
         {"dlgComSetup", "Mes002", 3}, {"dlgComSetup", "Mes003", 3}, {"dlgComSetup", "Mes004", 3},
-        {"dlgComSetup", "Mes005", 1}, {"dlgComSetup", "Mes006", 3}, {"dlgComSetup", "Mes007", 1}};
+        {"dlgComSetup", "Mes005", 1}, {"dlgComSetup", "Mes006", 3}, {"dlgComSetup", "Mes007", 1},
+        {"Help", "Mes001", 1},        {"Help", "Mes002", 1}};
     for (int language : {0, 1}) {
         for (const Text& t : texts)
             QTest::addRow("LANG%d %s %s", language, t.section, t.key)
