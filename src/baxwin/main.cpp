@@ -24,14 +24,13 @@ const char* const kHelp =
     "  --version      Show the version and exit.\n"
     "\n"
     "Files:\n"
-    "  ~/.config/korvel/com.cfg, ports.cfg\n"
-    "                 The user's serial settings and port map, shared with Korvel (an\n"
-    "                 installed copy; a copy in a folder the user may write keeps them\n"
-    "                 beside the programs).\n"
-    "  /etc/korvel/com.cfg, ports.cfg\n"
-    "                 The administrator's defaults, read while the user has no copy.\n"
+    "  ~/.config/korvel/  The user's com.cfg (the serial settings) and ports.cfg (the port\n"
+    "                     map), shared with Korvel. A copy of the programs in a folder its\n"
+    "                     user may write keeps them beside the programs instead.\n"
+    "  /etc/korvel/       The administrator's com.cfg and ports.cfg, read while the user\n"
+    "                     has none of their own.\n"
     "  /usr/share/doc/korvel/manual.html\n"
-    "                 The manual, opened by Help > Manual (F1).\n";
+    "                     The manual, opened by Help > Manual (F1).\n";
 
 int printed(const QByteArray& text) {
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);

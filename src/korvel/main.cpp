@@ -26,14 +26,14 @@ const char* const kHelp =
     "  --version      Show the version and exit.\n"
     "\n"
     "Files:\n"
-    "  ~/.config/korvel/typ.cfg, com.cfg, ports.cfg, recent.txt\n"
-    "                 The user's controller type, serial settings, port map and recent\n"
-    "                 programs (an installed copy; a copy in a folder the user may write\n"
-    "                 keeps the first three beside the programs).\n"
-    "  /etc/korvel/typ.cfg, com.cfg, ports.cfg\n"
-    "                 The administrator's defaults, read while the user has no copy.\n"
+    "  ~/.config/korvel/  The user's typ.cfg (the controller type), com.cfg (the serial\n"
+    "                     settings), ports.cfg (the port map) and recent.txt (the recent\n"
+    "                     programs). A copy of the programs in a folder its user may write\n"
+    "                     keeps the first three beside the programs instead.\n"
+    "  /etc/korvel/       The administrator's typ.cfg, com.cfg and ports.cfg, read while\n"
+    "                     the user has none of their own.\n"
     "  /usr/share/doc/korvel/manual.html\n"
-    "                 The manual, opened by Help > Manual (F1).\n";
+    "                     The manual, opened by Help > Manual (F1).\n";
 
 int printed(const QByteArray& text) {
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
