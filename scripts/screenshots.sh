@@ -35,11 +35,18 @@ fi
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvel-shots.XXXXXX")"
 pids=()
 cleanup() {
+    local status=$?
+    if [ "$status" -ne 0 ]; then
+        for log in "$work"/korvel.log "$work"/baxwin.log "$work"/sim.err; do
+            [ -s "$log" ] && { echo "--- $log" >&2; cat "$log" >&2; }
+        done
+    fi
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         kill "${pids[$i]}" 2>/dev/null || true
         wait "${pids[$i]}" 2>/dev/null || true
     done
     rm -rf "$work"
+    exit "$status"
 }
 trap cleanup EXIT
 
@@ -102,27 +109,39 @@ U99:,U00:,U00:
 EOF
 sed -i 's/$/\r/' "$work/pick-and-place.txt"
 
-# Waits for a visible window whose title matches; prints its id.
+# Waits for a visible window whose title matches and that the window manager has taken on (it
+# has a name to give back); prints its id.
 window() {
     local id=""
     for _ in $(seq 1 150); do
-        id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)"
+        for candidate in $(xdotool search --onlyvisible --name "$1" 2>/dev/null || true); do
+            if xdotool getwindowname "$candidate" >/dev/null 2>&1; then
+                id="$candidate"
+            fi
+        done
         [ -n "$id" ] && break
         sleep 0.1
     done
     [ -n "$id" ] || { echo "screenshots: no window '$1'" >&2; exit 1; }
+    sleep 0.3
     echo "$id"
+}
+# A picture of one colour was taken before anything was drawn.
+drawn() {
+    [ "$(identify -format '%[fx:standard_deviation > 0.01]' "$1")" = 1 ] ||
+        { echo "screenshots: $1 shows nothing" >&2; exit 1; }
+    echo "$1"
 }
 # Saves the window with its frame, once it has been drawn.
 shot() {
     sleep 0.8
     import -silent -window "$1" -frame -strip "$out/$2"
-    echo "$out/$2"
+    drawn "$out/$2"
 }
 screen() {
     sleep 0.8
     import -silent -window root -strip "$out/$1"
-    echo "$out/$1"
+    drawn "$out/$1"
 }
 keys() {
     xdotool key --delay 120 "$@"
@@ -134,13 +153,14 @@ cd "$work"
 "$app/korvel" 1 >"$work/korvel.log" 2>&1 &
 pids+=($!)
 start="$(window '^Controller selection')"
+xdotool windowactivate --sync "$start"
 shot "$start" start.png
-keys --window "$start" Return
+keys Return
 
 main="$(window '^Korvel$')"
 xdotool windowactivate --sync "$main" windowsize --sync "$main" 1000 660 windowmove "$main" 0 0
 keys ctrl+o
-window '^Open' >/dev/null
+w="$(window '^Open')"
 xdotool type --delay 20 "$work/pick-and-place.txt"
 # The first Return may only take the completer's proposal.
 for _ in 1 2 3; do
@@ -156,16 +176,20 @@ screen korvel-main.png
 
 # The dialogs of the Communication menu, each closed again with Escape.
 keys alt+c s
-shot "$(window '^Communication settings')" serial-settings.png
+w="$(window '^Communication settings')"
+shot "$w" serial-settings.png
 keys Escape
 keys alt+c d
-shot "$(window '^Download')" download.png
+w="$(window '^Download')"
+shot "$w" download.png
 keys Escape
 keys alt+c c
-shot "$(window '^Controller control')" run-control.png
+w="$(window '^Controller control')"
+shot "$w" run-control.png
 keys Escape
 keys alt+c u
-shot "$(window '^Upload')" upload.png
+w="$(window '^Upload')"
+shot "$w" upload.png
 keys Escape
 
 # Baxwin alone, reading from the controller.
