@@ -124,7 +124,8 @@ done
 # --- AppStream ------------------------------------------------------------------------------
 mapfile -t metainfo < <(dpkg -L korvel | grep '^/usr/share/metainfo/.*\.metainfo\.xml$')
 [ ${#metainfo[@]} -eq 2 ] || fail "expected two AppStream files, found: ${metainfo[*]}"
-appstreamcli validate --no-net "${metainfo[@]}" >"$work/appstream.out" 2>&1 ||
+# Offline: the addresses are not fetched (the project's domain is a stand-in until it has one).
+appstreamcli validate --strict --pedantic --no-net "${metainfo[@]}" >"$work/appstream.out" 2>&1 ||
     { cat "$work/appstream.out" >&2; fail "appstreamcli validate fails"; }
 for p in korvel baxwin; do
     file="$(grep -l "<launchable type=\"desktop-id\">$p.desktop</launchable>" "${metainfo[@]}")" ||
