@@ -14,8 +14,11 @@ packages=(
     xvfb openbox x11-utils libxcb1-dev
     # The printed program's tests read its PDF back as text (pdftotext).
     poppler-utils
-    # The Debian package: dependencies (dpkg-shlibdeps, file) and the desktop entries' check.
-    dpkg-dev file desktop-file-utils
+    # The manual: Markdown to HTML at build time.
+    python3-markdown
+    # The Debian package: dependencies (dpkg-shlibdeps, file), the manual pages (help2man), and
+    # the package check: the desktop entries, lintian, the AppStream metadata, man.
+    dpkg-dev file desktop-file-utils help2man lintian appstream man-db
     # scripts/fuzz.sh: clang, its libFuzzer and sanitizer runtimes, the symbolizer for reports
     clang-14 libclang-rt-14-dev llvm-14
 )

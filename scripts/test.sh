@@ -3,7 +3,9 @@
 # then runs every test (without a display; the few that need real window activation start their
 # own X server). Then every fuzz target runs for KORVEL_FUZZ_SECONDS seconds (default 10; 0
 # skips the fuzzing). Then the Debian package is built, installed (as root or through sudo) and
-# its tools are checked; KORVEL_PACKAGE_CHECK=0 leaves that out.
+# checked (scripts/package-smoke.sh: lintian, the installed programs, manual pages and metadata,
+# the defaults in /etc/korvel across an upgrade and a purge); KORVEL_PACKAGE_CHECK=0 leaves that
+# out.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -42,5 +44,5 @@ if ! "${SUDO[@]}" dpkg -i "${debs[0]}"; then
     "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -f -y -qq
 fi
 dpkg-query -W -f='${Status}' korvel | grep -q 'install ok installed'
-"$root/scripts/package-smoke.sh"
+"$root/scripts/package-smoke.sh" "${debs[0]}"
 echo "package build, install and check: $((SECONDS - started)) s"

@@ -11,6 +11,11 @@ QString& overrideDir() {
     return dir;
 }
 
+QString& defaultsOverride() {
+    static QString dir;
+    return dir;
+}
+
 std::function<bool(const QString&)>& writableCheck() {
     static std::function<bool(const QString&)> check;
     return check;
@@ -48,10 +53,22 @@ QString userConfigDir() {
     return base.isEmpty() ? QString() : QDir::toNativeSeparators(base + QStringLiteral("/korvel"));
 }
 
+bool installedCopy() {
+#ifdef KORVEL_INSTALLED_APP_DIR
+    const QString installed =
+        QFileInfo(QStringLiteral(KORVEL_INSTALLED_APP_DIR)).canonicalFilePath();
+    return !installed.isEmpty() && QFileInfo(applicationDir()).canonicalFilePath() == installed;
+#else
+    return false;
+#endif
+}
+
 bool applicationDirWritable() {
     const QString dir = applicationDir();
     if (writableCheck())
         return writableCheck()(dir);
+    if (installedCopy())
+        return false;
     return QFileInfo(dir).isWritable();
 }
 
@@ -67,9 +84,24 @@ QString configFilePath(const QString& name) {
     return joined(userConfigDir(), name);
 }
 
+QString defaultsDir() {
+    if (!defaultsOverride().isEmpty())
+        return defaultsOverride();
+#ifdef KORVEL_DEFAULTS_DIR
+    if (installedCopy())
+        return QDir::toNativeSeparators(QStringLiteral(KORVEL_DEFAULTS_DIR));
+#endif
+    return applicationDir();
+}
+
+void setDefaultsDirOverride(const QString& dir) {
+    defaultsOverride() = dir;
+}
+
 QString configFallbackPath(const QString& name) {
-    const QString own = appFilePath(name);
-    return configFilePath(name) == own ? QString() : own;
+    if (configFilePath(name) == appFilePath(name))
+        return QString();
+    return joined(defaultsDir(), name);
 }
 
 QString configReadPath(const QString& name) {
@@ -80,6 +112,18 @@ QString configReadPath(const QString& name) {
     if (!fallback.isEmpty() && QFileInfo::exists(fallback))
         return fallback;
     return path;
+}
+
+QString manualPath() {
+    const QString name = QStringLiteral("manual.html");
+    const QString beside = joined(joined(applicationDir(), QStringLiteral("doc")), name);
+    const QString shared =
+        QDir::cleanPath(applicationDir() + QStringLiteral("/../../share/doc/korvel/") + name);
+    for (const QString& candidate : {beside, shared}) {
+        if (QFileInfo::exists(candidate))
+            return QDir::toNativeSeparators(candidate);
+    }
+    return beside;
 }
 
 } // namespace AppPaths

@@ -99,6 +99,14 @@ QString settingsString(const ComSettings& s) {
            listEntry(3, s.dataBits) + QLatin1Char(',') + listEntry(4, s.stopBits);
 }
 
+ComSettings configuredSettings() {
+    QString line;
+    const QString path = AppPaths::configReadPath(QStringLiteral("com.cfg"));
+    if (readFirstLine(path, &line) != ReadResult::Line)
+        line = DefaultCode;
+    return settingsFromCode(line);
+}
+
 } // namespace ComCode
 
 void SerialSettings::comInit() {

@@ -35,6 +35,9 @@ QString settingsCode(const ComSettings& settings);
 ComSettings settingsFromCode(const QString& code);
 // The serial port's settings string, such as 9600,N,8,1.
 QString settingsString(const ComSettings& settings);
+// The settings com.cfg holds, read as the windows read it (the user's copy, else the
+// administrator's) but never written: the tools' default port.
+ComSettings configuredSettings();
 } // namespace ComCode
 
 // The settings part of the link module: the current record, com.cfg (where AppPaths keeps the

@@ -1,6 +1,8 @@
 // controller-sim: a motion controller of one to three axes on a pseudo-terminal, for the tests,
 // the demonstrations and the benchmarks of Korvel and Baxwin.
 #include "shared/apppaths.h"
+#include "shared/commandline.h"
+#include "shared/version.h"
 #include "sim/controller.h"
 #include "sim/paramdefs.h"
 #include "sim/ptyfront.h"
@@ -52,6 +54,14 @@ Faults (--fault ACTION@SELECTOR, repeatable):
            "*" alone: every request) | nothing after @: the empty request
   error, reply, noreply, garbage and hangup stand for a request the controller never took in.)";
 
+// Wrong usage, as in the other tools: what is wrong, where to look, status 2.
+int usage(const QString& text) {
+    std::fprintf(stderr, "controller-sim: %s\nTry 'controller-sim --help'.\n", qPrintable(text));
+    return CommandLine::ExitUsage;
+}
+
+// A definition file or a device that fails: status 2 too, as for a file that korvel-cli cannot
+// read.
 int fail(const QString& text) {
     std::fprintf(stderr, "controller-sim: %s\n", qPrintable(text));
     return 2;
@@ -73,10 +83,12 @@ bool readInt(const QCommandLineParser& p, const QCommandLineOption& o, int min, 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("controller-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVEL_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    parser.addHelpOption();
+    const QCommandLineOption helpOpt = parser.addHelpOption();
+    const QCommandLineOption versionOpt = parser.addVersionOption();
     const QCommandLineOption axesOpt(QStringLiteral("axes"),
                                      QStringLiteral("Number of axes, 1, 2 or 3 (default 3)."),
                                      QStringLiteral("n"), QStringLiteral("3"));
@@ -130,28 +142,38 @@ int main(int argc, char* argv[]) {
                                     QStringLiteral("text"), QStringLiteral("OK"));
     parser.addOptions({axesOpt, defsOpt, lineEndOpt, baudOpt, latencyOpt, flashOpt, faultOpt,
                        logOpt, stateOpt, linkOpt, reportOpt, idleOpt, ackOpt});
-    parser.process(app);
+    // Parsed here rather than by process(), which ends a wrong call with status 1, the status
+    // a failed transfer has in the other tools.
+    if (!parser.parse(app.arguments()))
+        return usage(parser.errorText());
+    if (parser.isSet(helpOpt))
+        parser.showHelp(0);
+    if (parser.isSet(versionOpt)) {
+        const QByteArray text = CommandLine::versionText(QStringLiteral("controller-sim")).toUtf8();
+        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument ") + parser.positionalArguments().front());
+        return usage(QStringLiteral("unexpected argument ") + parser.positionalArguments().front());
 
     int axes = 3;
     if (!readInt(parser, axesOpt, 1, 3, &axes))
-        return fail(QStringLiteral("--axes takes 1, 2 or 3"));
+        return usage(QStringLiteral("--axes takes 1, 2 or 3"));
     Sim::FrontOptions opt;
     int flashDelay = 0;
     if (!Sim::parseLineEnd(parser.value(lineEndOpt), &opt.lineEnd))
-        return fail(QStringLiteral("--line-end takes cr, lf or crlf"));
+        return usage(QStringLiteral("--line-end takes cr, lf or crlf"));
     if (!readInt(parser, baudOpt, 1, 10000000, &opt.baud))
-        return fail(QStringLiteral("--baud takes a positive number"));
+        return usage(QStringLiteral("--baud takes a positive number"));
     if (!readInt(parser, latencyOpt, 0, 3600000, &opt.latencyMs) ||
         !readInt(parser, flashOpt, 0, 3600000, &flashDelay) ||
         !readInt(parser, idleOpt, 1, 86400000, &opt.exitAfterIdleMs))
-        return fail(QStringLiteral("times are whole milliseconds"));
+        return usage(QStringLiteral("times are whole milliseconds"));
     for (const QString& option : parser.values(faultOpt)) {
         Sim::Fault f;
         QString why;
         if (!Sim::parseFault(option, &f, &why))
-            return fail(why);
+            return usage(why);
         opt.faults << f;
     }
     opt.linkPath = parser.value(linkOpt);

@@ -667,8 +667,8 @@ void TestCli::badArguments_data() {
     QTest::newRow("flash with diff")
         << QStringList{QStringLiteral("diff"), QStringLiteral("a"), QStringLiteral("--port"),
                        QStringLiteral("COM1"), QStringLiteral("--flash")};
-    QTest::newRow("no port") << QStringList{QStringLiteral("read"), QStringLiteral("--output"),
-                                            QStringLiteral("x")};
+    QTest::newRow("no port, and none in com.cfg")
+        << QStringList{QStringLiteral("read"), QStringLiteral("--output"), QStringLiteral("x")};
     QTest::newRow("bad settings") << QStringList{
         QStringLiteral("read"),      QStringLiteral("--output"), QStringLiteral("x"),
         QStringLiteral("--port"),    QStringLiteral("COM1"),     QStringLiteral("--settings"),
@@ -691,7 +691,7 @@ void TestCli::badArguments_data() {
 void TestCli::badArguments() {
     QFETCH(QStringList, args);
     const CliRun r = runCli(args);
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.exitCode, 2);
     QVERIFY(r.err.contains(QStringLiteral("usage")));
 }
 

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifndef Q_OS_WIN
@@ -12,7 +14,8 @@
 #endif
 
 // Where typ.cfg, com.cfg and ports.cfg are read and written: beside the programs while their
-// directory can be written, otherwise in the user's configuration folder.
+// directory can be written, otherwise in the user's configuration folder, with the
+// administrator's copy as the starting point; where the manual is.
 class TestAppPaths : public QObject {
     Q_OBJECT
 
@@ -96,6 +99,83 @@ private Q_SLOTS:
         QCOMPARE(paths.size(), 4);
         for (const QString& p : paths)
             QCOMPARE(p, native(home.path() + QStringLiteral("/korvel/com.cfg")));
+    }
+
+    void administratorDefaultsLiveApartFromThePrograms_data() {
+        QTest::addColumn<bool>("adminCopy");
+        QTest::addColumn<bool>("userCopy");
+        QTest::addColumn<QString>("readFrom"); // "user" or "admin"
+        QTest::newRow("no copy anywhere: read where it will be created")
+            << false << false << "user";
+        QTest::newRow("only the administrator's") << true << false << "admin";
+        QTest::newRow("only the user's") << false << true << "user";
+        QTest::newRow("the user's wins") << true << true << "user";
+    }
+
+    // The packaged copy reads an administrator's starting point from /etc/korvel, not from
+    // beside the programs; a copy left beside the programs is not looked at then.
+    void administratorDefaultsLiveApartFromThePrograms() {
+        QFETCH(bool, adminCopy);
+        QFETCH(bool, userCopy);
+        QFETCH(QString, readFrom);
+        ScratchAppDir app(false);
+        ScratchConfigHome home;
+        QTemporaryDir admin;
+        AppPaths::setDefaultsDirOverride(admin.path());
+        app.pretendReadOnly();
+        for (const QString& name :
+             {QStringLiteral("typ.cfg"), QStringLiteral("com.cfg"), QStringLiteral("ports.cfg")}) {
+            app.write(name, "beside the programs\r\n");
+            if (adminCopy) {
+                QFile f(admin.filePath(name));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("admin\r\n");
+            }
+            if (userCopy)
+                home.write(name, "user\r\n");
+            QCOMPARE(AppPaths::configFilePath(name), native(home.file(name)));
+            QCOMPARE(AppPaths::configFallbackPath(name), native(admin.filePath(name)));
+            QCOMPARE(AppPaths::configReadPath(name), readFrom == QLatin1String("user")
+                                                         ? native(home.file(name))
+                                                         : native(admin.filePath(name)));
+        }
+        AppPaths::setDefaultsDirOverride(QString());
+        QCOMPARE(AppPaths::defaultsDir(), AppPaths::applicationDir());
+    }
+
+    void manualIsFoundInEitherLayout_data() {
+        QTest::addColumn<QString>("appDir");    // below the scratch root
+        QTest::addColumn<QStringList>("files"); // manuals that exist, below the scratch root
+        QTest::addColumn<QString>("found");     // below the scratch root
+        QTest::newRow("a build: doc beside the programs")
+            << "build/app" << QStringList{"build/app/doc/manual.html"}
+            << "build/app/doc/manual.html";
+        QTest::newRow("the package: /usr/share/doc/korvel beside /usr/lib/korvel")
+            << "usr/lib/korvel" << QStringList{"usr/share/doc/korvel/manual.html"}
+            << "usr/share/doc/korvel/manual.html";
+        QTest::newRow("both: the copy beside the programs")
+            << "usr/lib/korvel"
+            << QStringList{"usr/lib/korvel/doc/manual.html", "usr/share/doc/korvel/manual.html"}
+            << "usr/lib/korvel/doc/manual.html";
+        QTest::newRow("none: named where a build has it")
+            << "usr/lib/korvel" << QStringList() << "usr/lib/korvel/doc/manual.html";
+    }
+
+    void manualIsFoundInEitherLayout() {
+        QFETCH(QString, appDir);
+        QFETCH(QStringList, files);
+        QFETCH(QString, found);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(appDir));
+        for (const QString& f : files) {
+            QVERIFY(QDir(root.path()).mkpath(QFileInfo(f).path()));
+            QFile file(root.filePath(f));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        AppPaths::setApplicationDirOverride(root.filePath(appDir));
+        const QString path = AppPaths::manualPath();
+        AppPaths::setApplicationDirOverride(QString());
+        QCOMPARE(path, native(root.filePath(found)));
     }
 
     void theRealCheckLooksAtTheDirectory() {

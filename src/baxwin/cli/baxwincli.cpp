@@ -9,9 +9,10 @@
 #include "baxwin/transferwaiter.h"
 #include "baxwin/valuemarks.h"
 #include "shared/apppaths.h"
+#include "shared/commandline.h"
+#include "shared/comsettings.h"
 #include "shared/inifile.h"
 #include "shared/messagebox.h"
-#include "shared/numbers.h"
 #include "shared/portfailure.h"
 #include "shared/savefile.h"
 #include "shared/serial/serialsession.h"
@@ -66,6 +67,7 @@ struct Options {
     QString port;
     QString settings = QStringLiteral("9600,N,8,1");
     QString lang;
+    bool langGiven = false;
     QString defs;
     bool flash = false;
     int timeoutMs = ParamLink::DefaultReplyMs;
@@ -97,21 +99,26 @@ const char* const kHelp =
     "\n"
     "Options (after the command, in any order):\n"
     "  --port P            A device path such as /dev/ttyUSB0, or COM1..COM8 through the\n"
-    "                      port map (ports.cfg). Required, except for diff --with and pdf.\n"
+    "                      port map (ports.cfg); default: the port of com.cfg. Not needed\n"
+    "                      for diff --with and pdf.\n"
     "  --settings S        Line parameters, default 9600,N,8,1.\n"
     "  --lang L            Language of the messages and of the default definition file:\n"
-    "                      1 selects language 1, anything else language 0.\n"
+    "                      1 selects English, anything else Japanese. Without it the\n"
+    "                      locale decides: Japanese when it names Japanese, English\n"
+    "                      otherwise.\n"
     "  --defs FILE         Parameter definition file (default par0.ini or par1.ini beside\n"
     "                      the program, by the language).\n"
     "  --timeout MS        Wait MS ms for each reply (default 3000).\n"
     "  --flash-timeout MS  Wait MS ms for the flash store's reply (default 10000).\n"
     "  --axes N            pdf: the axes of the controller, 1 to 3 (default 3).\n"
+    "  -h, --help          Show this text.\n"
+    "  --version           Show the version.\n"
     "\n"
-    "Exit status: 0 on success; 1 with the message text on an error reply, a missing reply,\n"
-    "a bad file or wrong arguments, and at once, the first line naming why, when the port\n"
-    "cannot be opened at all (no such device, no permission, in use); for diff 0 when every\n"
-    "value is equal and 3 when some differ, with --with as without. Values are equal when\n"
-    "their texts are, or when both are numbers of the same value (010 and 10).\n";
+    "Exit status: 0 on success; 1 with the message text on an error reply, a missing reply\n"
+    "or a bad file, and at once, the first line naming why, when the port cannot be opened\n"
+    "at all (no such device, no permission, in use); 2 for wrong arguments; for diff 0 when\n"
+    "every value is equal and 3 when some differ, with --with as without. Values are equal\n"
+    "when their texts are, or when both are numbers of the same value (010 and 10).\n";
 
 int usage(const QString& problem) {
     err() << "baxwin-cli: " << problem << Qt::endl
@@ -121,8 +128,9 @@ int usage(const QString& problem) {
           << "       baxwin-cli diff FILE --with OTHER [--lang N] [--defs FILE]" << Qt::endl
           << "       baxwin-cli pdf FILE OUTPUT.pdf [--axes N] [--lang N] [--defs FILE]" << Qt::endl
           << "options: --port DEVICE|COMn  --settings 9600,N,8,1  --lang N  --defs FILE" << Qt::endl
-          << "         --timeout MS  --flash-timeout MS" << Qt::endl;
-    return 1;
+          << "         --timeout MS  --flash-timeout MS" << Qt::endl
+          << "Try 'baxwin-cli --help'." << Qt::endl;
+    return CommandLine::ExitUsage;
 }
 
 bool parse(const QStringList& args, Options& o, QString& problem) {
@@ -168,7 +176,7 @@ bool parse(const QStringList& args, Options& o, QString& problem) {
         else if (a == QLatin1String("--settings"))
             ok = value(o.settings);
         else if (a == QLatin1String("--lang"))
-            ok = value(o.lang);
+            ok = o.langGiven = value(o.lang);
         else if (a == QLatin1String("--defs"))
             ok = value(o.defs);
         else if (a == QLatin1String("--timeout"))
@@ -210,8 +218,13 @@ bool parse(const QStringList& args, Options& o, QString& problem) {
     }
     // Two files are compared and a file printed without a controller.
     if (o.port.isEmpty() && o.with.isEmpty() && !pdf) {
-        problem = QStringLiteral("--port is missing");
-        return false;
+        // As korvel-cli and the windows: the port the serial settings chose.
+        const int port = ComCode::configuredSettings().port;
+        if (port == 0) {
+            problem = QStringLiteral("no port configured in com.cfg; give --port");
+            return false;
+        }
+        o.port = QStringLiteral("COM%1").arg(port);
     }
     static const QRegularExpression settingsForm(
         QStringLiteral("^(4800|9600|19200|38400),[NEOneo],[78],[12]$"));
@@ -241,12 +254,16 @@ int run(const QStringList& args) {
         QTextStream(stdout) << kHelp;
         return 0;
     }
+    if (args.value(0) == QLatin1String("--version")) {
+        QTextStream(stdout) << CommandLine::versionText(QStringLiteral("baxwin-cli"));
+        return 0;
+    }
     Options o;
     QString problem;
     if (!parse(args, o, problem))
         return usage(problem);
 
-    const int langNo = Numbers::languageNumberFromArgument(o.lang);
+    const int langNo = CommandLine::toolLanguage(o.langGiven, o.lang);
     langFile().setINIFile(AppPaths::appFilePath(QStringLiteral("LANG%1.DAT").arg(langNo)));
     CliPresenter presenter;
     presenter.informationToStderr = o.command == QLatin1String("diff");

@@ -12,6 +12,7 @@
 #include "shared/numbers.h"
 #include "shared/ui/captions.h"
 #include "shared/ui/dlgcomsetup.h"
+#include "shared/ui/helpmenu.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -133,6 +134,16 @@ void frmBaxwin::buildMenus() {
     m_mnuParaFindNext = addEntry(mnuPara, "mnuParaFindNext", "Cap016",
                                  QStringLiteral("次を検索(&N)"), &frmBaxwin::mnuParaFindNext_Click);
     m_mnuParaFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    Captions::setTag(mnuHelp, QStringLiteral("Cap017"));
+    m_mnuHelpManual = addEntry(mnuHelp, "mnuHelpManual", "Cap018", QStringLiteral("マニュアル(&M)"),
+                               &frmBaxwin::mnuHelpManual_Click);
+    m_mnuHelpManual->setShortcut(QKeySequence(Qt::Key_F1));
+    mnuHelp->addSeparator();
+    m_mnuHelpAbout =
+        addEntry(mnuHelp, "mnuHelpAbout", "Cap019", QStringLiteral("バージョン情報(&A)..."),
+                 &frmBaxwin::mnuHelpAbout_Click);
 }
 
 void frmBaxwin::buildEditMenu() {
@@ -986,6 +997,14 @@ void frmBaxwin::mnuParaFind_Click() {
         return;
     m_findText = dlg.getFindText();
     findFrom(0);
+}
+
+void frmBaxwin::mnuHelpManual_Click() {
+    HelpMenu::openManual();
+}
+
+void frmBaxwin::mnuHelpAbout_Click() {
+    HelpMenu::showAbout(AppIdentity::Program::Baxwin);
 }
 
 void frmBaxwin::mnuParaFindNext_Click() {

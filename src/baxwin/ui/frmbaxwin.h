@@ -91,6 +91,8 @@ public:
     const QString& sourceFile() const { return m_source; }
     // The dialogs the window asks through (the platform's unless set; not owned).
     void setDialogs(BaxDialogs* dialogs);
+    QAction* mnuHelpManual() const { return m_mnuHelpManual; }
+    QAction* mnuHelpAbout() const { return m_mnuHelpAbout; }
     QLabel* lblChanged() const { return m_lblChanged; }
     QLabel* lblDiffer() const { return m_lblDiffer; }
     QLabel* lblInvalid() const { return m_lblInvalid; }
@@ -210,6 +212,8 @@ private:
     void mnuEditRedo_Click();
     void mnuEditCopy_Click();
     void mnuEditPaste_Click();
+    void mnuHelpManual_Click();
+    void mnuHelpAbout_Click();
 
     int m_langNo;
     ParDefs m_defs;
@@ -260,6 +264,8 @@ private:
     QAction* m_mnuEditRedo = nullptr;
     QAction* m_mnuEditCopy = nullptr;
     QAction* m_mnuEditPaste = nullptr;
+    QAction* m_mnuHelpManual;
+    QAction* m_mnuHelpAbout;
     QLabel* m_lblChanged;
     QLabel* m_lblDiffer;
     QLabel* m_lblFileDiffer;

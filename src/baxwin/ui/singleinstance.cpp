@@ -73,8 +73,11 @@ bool SingleInstance::callRunning(int timeoutMs) {
 #ifndef Q_OS_WIN
     // Our end of the line stays open until this process has ended, which is when whoever
     // started it (Korvel) takes its window back; the running Baxwin watches for that moment.
-    if (answered)
-        ::dup(int(socket.socketDescriptor()));
+    if (answered) {
+        // Never closed: the copy is what stays open.
+        const int kept = ::dup(int(socket.socketDescriptor()));
+        Q_UNUSED(kept);
+    }
 #endif
     return answered;
 }

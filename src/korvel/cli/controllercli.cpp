@@ -11,6 +11,7 @@
 #include "korvel/shell/messages.h"
 #include "korvel/shell/typcfg.h"
 #include "shared/apppaths.h"
+#include "shared/commandline.h"
 #include "shared/comsettings.h"
 #include "shared/inifile.h"
 #include "shared/linesplitter.h"
@@ -39,7 +40,7 @@ namespace ControllerCli {
 
 namespace {
 
-constexpr int ExitUsage = 2;
+constexpr int ExitUsage = CommandLine::ExitUsage;
 constexpr int ExitUploadEnded = 1;
 constexpr int ExitDiffers = 3;
 
@@ -76,6 +77,8 @@ struct Options {
     QString command;
     QString port;
     QString lang;
+    bool langGiven = false;
+    bool help = false;
     QString settings = QStringLiteral("9600,N,8,1");
     int type = 0;
     int channel = 0;
@@ -98,6 +101,10 @@ QString parse(const QStringList& args, Options& o) {
         const QString a = args[i];
         if (!onlyFiles && a == QLatin1String("--")) {
             onlyFiles = true;
+            continue;
+        }
+        if (!onlyFiles && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {
+            o.help = true;
             continue;
         }
         if (!onlyFiles && a == QLatin1String("--wake")) {
@@ -123,6 +130,7 @@ QString parse(const QStringList& args, Options& o) {
                 o.port = value;
             } else if (name == QLatin1String("--lang")) {
                 o.lang = value;
+                o.langGiven = true;
             } else if (name == QLatin1String("--settings")) {
                 static const QRegularExpression form(
                     QStringLiteral("^(4800|9600|19200|38400),[NEO],[78],[12]$"));
@@ -157,6 +165,8 @@ QString parse(const QStringList& args, Options& o) {
             return QStringLiteral("more than one file given");
         o.file = a;
     }
+    if (o.help)
+        return QString();
     const bool needsChannel =
         o.command == QLatin1String("chinf") || o.command == QLatin1String("download") ||
         o.command == QLatin1String("upload") || o.command == QLatin1String("start");
@@ -174,11 +184,7 @@ QString parse(const QStringList& args, Options& o) {
 QString chosenPort(const Options& o, QString* why) {
     if (!o.port.isEmpty())
         return o.port;
-    QFile cfg(AppPaths::configReadPath(QStringLiteral("com.cfg")));
-    QString code = ComCode::DefaultCode;
-    if (cfg.open(QIODevice::ReadOnly))
-        code = QString::fromLatin1(cfg.readLine(64)).trimmed();
-    const int port = ComCode::settingsFromCode(code).port;
+    const int port = ComCode::configuredSettings().port;
     if (port == 0) {
         *why = QStringLiteral("no port configured in com.cfg; give --port");
         return QString();
@@ -394,25 +400,22 @@ bool isCommand(const QString& name) {
     return kCommands.contains(name);
 }
 
+const char* commandList() {
+    return "  check-connection  Ask the controller whether it answers (\"?:\" then \"CHINF:01\").\n"
+           "  chinf             Print the state of program channel --channel C (1..15).\n"
+           "  download          Read FILE as 'check' does and transmit it into channel C; a\n"
+           "                    progress line on a terminal. With --verify the channel is read\n"
+           "                    back afterwards and compared step by step with what was sent.\n"
+           "  upload            Read channel C back and write it as a program file (--output).\n"
+           "  start             Start the program of channel C (\"LOAD:99\", \"Z:\").\n"
+           "  stop              Stop the running program (\"LOAD:99\", \"U07:\").\n";
+}
+
 const char* helpText() {
     return "\n"
-           "Controller commands (talk to the controller on a serial port):\n"
-           "  check-connection             Ask the controller whether it answers (\"?:\" then\n"
-           "                               \"CHINF:01\").\n"
-           "  chinf --channel C            Print the state of program channel C (1..15).\n"
-           "  download --channel C [--type N] FILE\n"
-           "                               Read FILE as 'check' does and transmit it into\n"
-           "                               channel C; a progress line on a terminal. With\n"
-           "                               --verify the channel is read back afterwards and\n"
-           "                               compared step by step with what was sent.\n"
-           "  upload --channel C [--type N] --output FILE\n"
-           "                               Read channel C back and write it as a program file.\n"
-           "  start --channel C            Start the program of channel C (\"LOAD:99\", \"Z:\").\n"
-           "  stop                         Stop the running program (\"LOAD:99\", \"U07:\").\n"
-           "Each sends its request chain alone; with --wake the wake-up \"?:\" that Korvel sends\n"
-           "before showing a transfer dialog goes first, its answer ignored.\n"
-           "\n"
            "Options of the controller commands (after the command, in any order):\n"
+           "  --channel C        Program channel 1..15; required by chinf, download, upload\n"
+           "                     and start.\n"
            "  --port P           A device path such as /dev/ttyUSB0, or COM1..COM8 through the\n"
            "                     port map (ports.cfg); default: the port of com.cfg.\n"
            "  --settings S       Line parameters, default 9600,N,8,1.\n"
@@ -420,9 +423,13 @@ const char* helpText() {
            "  --type N           Controller type 1, 2 or 3. Default: for download the\n"
            "                     file's axis count, otherwise the type Korvel last\n"
            "                     used (typ.cfg).\n"
+           "  --output FILE      upload: the program file to write. Required.\n"
+           "  --verify           download: read the channel back and compare.\n"
            "  --log FILE         Write the traffic log as the download dialog shows it.\n"
            "  --reply-timeout MS Wait MS ms for each reply (default 3000).\n"
-           "  --wake             Send the wake-up \"?:\" first (not with check-connection).\n"
+           "  --wake             Send the wake-up \"?:\" first (not with check-connection),\n"
+           "                     as Korvel does before it shows a transfer dialog; its answer\n"
+           "                     is ignored.\n"
            "\n"
            "Exit status of the controller commands:\n"
            "   0  done (the completion message was printed; with --verify: verified)\n"
@@ -452,8 +459,8 @@ int defaultType(const Options& o) {
 namespace {
 
 void prepareTables(const Options& o) {
-    const int languageNo = Numbers::languageNumberFromArgument(o.lang);
-    RunConfig::setCommandLineArgument(o.lang);
+    const int languageNo = CommandLine::toolLanguage(o.langGiven, o.lang);
+    RunConfig::setCommandLineArgument(o.langGiven ? o.lang : QString::number(languageNo));
     RunConfig::setLanguageNo(languageNo);
     langFile().setINIFile(AppPaths::appFilePath(QStringLiteral("LANG%1.DAT").arg(languageNo)));
     RunConfig::setControllerType(o.type == 0 ? defaultType(o) : o.type);
@@ -589,11 +596,15 @@ CommandRunner runnerFor(const QString& command) {
 
 } // namespace
 
-int run(const QStringList& args) {
+int run(const QStringList& args, const QString& help) {
     Options o;
     const QString bad = parse(args, o);
     if (!bad.isEmpty())
         return usageError(bad);
+    if (o.help) {
+        out(help);
+        return 0;
+    }
     const CommandRunner runner = runnerFor(o.command);
     if (runner == nullptr)
         return usageError(QStringLiteral("unknown command %1").arg(o.command));

@@ -8,8 +8,12 @@
 namespace ControllerCli {
 
 bool isCommand(const QString& name);
+// The controller commands' entries of the help's command list, one or two lines each.
+const char* commandList();
+// Their options and exit codes, for the help after the command list.
 const char* helpText();
-// args: the command and its options (the program name left out). The exit status.
-int run(const QStringList& args);
+// args: the command and its options (the program name left out); help: the whole help text,
+// printed for --help. The exit status.
+int run(const QStringList& args, const QString& help);
 
 } // namespace ControllerCli

@@ -8,6 +8,7 @@
 #include "korvel/print/programprint.h"
 #include "korvel/shell/messages.h"
 #include "shared/apppaths.h"
+#include "shared/commandline.h"
 #include "shared/inifile.h"
 #include "shared/numbers.h"
 
@@ -23,34 +24,39 @@
 
 namespace {
 
-constexpr int ExitUsage = 2;
+constexpr int ExitUsage = CommandLine::ExitUsage;
 
-const char* const kHelp =
-    "Usage: korvel-cli COMMAND [OPTIONS] FILE\n"
+const char* const kUsage =
+    "Usage: korvel-cli COMMAND [OPTIONS] [FILE]\n"
     "       korvel-cli pdf [OPTIONS] FILE OUTPUT.pdf\n"
     "\n"
-    "Checks motion program files, shows what a download sends and prints them, reading the\n"
-    "file exactly as Korvel's File Open does.\n"
+    "Checks motion program files, shows what a download sends, prints them, and talks to the\n"
+    "controller on a serial port, on the same logic as Korvel: a file is read exactly as\n"
+    "Korvel's File Open reads it, and the requests are those of Korvel's dialogs.\n"
     "\n"
     "Commands:\n"
-    "  check   Read FILE as a program of the given controller type and print the number\n"
-    "          of steps read, then one line for every Jump, Conditional jump or Loop whose\n"
-    "          target lies after the last step in use (the warning Korvel gives before a\n"
-    "          download). Such lines do not change the exit status.\n"
-    "  steps   Read FILE the same way and print the text sent to the controller for every\n"
-    "          step, one line per step.\n"
-    "  pdf     Read FILE the same way and write it to OUTPUT.pdf as Korvel's File > Export\n"
-    "          PDF does. Needs no display.\n"
-    "  help    Show this text.\n"
+    "  check             Read FILE as a program of the given controller type and print the\n"
+    "                    number of steps read, then one line for every Jump, Conditional\n"
+    "                    jump or Loop whose target lies after the last step in use (the\n"
+    "                    warning Korvel gives before a download). Such lines do not change\n"
+    "                    the exit status.\n"
+    "  steps             Read FILE the same way and print the text sent to the controller\n"
+    "                    for every step, one line per step.\n"
+    "  pdf               Read FILE the same way and write it to OUTPUT.pdf as Korvel's\n"
+    "                    File > Export PDF does. Needs no display.\n";
+
+const char* const kFileOptions =
     "\n"
-    "Options (after the command, in any order):\n"
-    "  --type N   Controller type 1, 2 or 3 (number of axes; 100 steps for type 1, 200\n"
-    "             otherwise). Required, except for pdf, which takes the file's own.\n"
-    "  --lang L   Language of the messages, read like Korvel's argument: 1 selects\n"
-    "             language 1, anything else language 0 (the default).\n"
-    "  --help     Show this text.\n"
+    "Options of check, steps and pdf (after the command, in any order):\n"
+    "  --type N          Controller type 1, 2 or 3 (number of axes; 100 steps for type 1,\n"
+    "                    200 otherwise). Required, except for pdf, which takes the file's own.\n"
+    "  --lang L          Language of the messages, read like Korvel's argument: 1 selects\n"
+    "                    English, anything else Japanese. Without it the locale decides:\n"
+    "                    Japanese when it names Japanese, English otherwise.\n"
+    "  -h, --help        Show this text.\n"
+    "  --version         Show the version.\n"
     "\n"
-    "Exit status:\n"
+    "Exit status of check and steps:\n"
     "   0  the file was read\n"
     "  18  a step line is not valid (message 18; the line and piece are printed)\n"
     "  20  the header is not valid or its axis count differs from the controller type\n"
@@ -77,6 +83,7 @@ struct Options {
     QString command;
     int type = 0;
     QString lang;
+    bool langGiven = false;
     QString file;
     QString output; // pdf: the PDF file to write
     bool help = false;
@@ -124,6 +131,7 @@ QString parseArguments(const QStringList& args, Options& o) {
                 typeGiven = true;
             } else if (name == QLatin1String("--lang")) {
                 o.lang = value;
+                o.langGiven = true;
             } else {
                 return QStringLiteral("unknown option '%1'").arg(a);
             }
@@ -159,6 +167,13 @@ int headerAxes(const QString& path) {
     return header.valid ? header.axes : 0;
 }
 
+// The whole help: every command in one list, then the options and exit codes of each group.
+QString helpText() {
+    return QString::fromLatin1(kUsage) + QString::fromLatin1(ControllerCli::commandList()) +
+           QStringLiteral("  help              Show this text.\n") +
+           QString::fromLatin1(kFileOptions) + QString::fromLatin1(ControllerCli::helpText());
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -174,19 +189,23 @@ int main(int argc, char* argv[]) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     const QCoreApplication& app = *application;
     const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--version")) {
+        out(CommandLine::versionText(QStringLiteral("korvel-cli")));
+        return 0;
+    }
     if (!args.isEmpty() && ControllerCli::isCommand(args.front()))
-        return ControllerCli::run(args);
+        return ControllerCli::run(args, helpText());
     Options o;
-    const QString bad = parseArguments(app.arguments().mid(1), o);
+    const QString bad = parseArguments(args, o);
     if (!bad.isEmpty())
         return usageError(bad);
     if (o.help) {
-        out(QString::fromLatin1(kHelp) + QString::fromLatin1(ControllerCli::helpText()));
+        out(helpText());
         return 0;
     }
 
-    const int languageNo = Numbers::languageNumberFromArgument(o.lang);
-    RunConfig::setCommandLineArgument(o.lang);
+    const int languageNo = CommandLine::toolLanguage(o.langGiven, o.lang);
+    RunConfig::setCommandLineArgument(o.langGiven ? o.lang : QString::number(languageNo));
     RunConfig::setLanguageNo(languageNo);
     langFile().setINIFile(AppPaths::appFilePath(QStringLiteral("LANG%1.DAT").arg(languageNo)));
     const QFileInfo info(o.file);

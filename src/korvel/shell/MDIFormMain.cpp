@@ -23,6 +23,7 @@
 #include "shared/seriallink.h"
 #include "shared/ui/captions.h"
 #include "shared/ui/dlgcomsetup.h"
+#include "shared/ui/helpmenu.h"
 #include "shared/ui/windowrules.h"
 
 #include <QAction>
@@ -198,6 +199,7 @@ MDIFormMain::MDIFormMain(QWidget* parent)
     buildCommMenu();
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
             &MDIFormMain::updateMenus);
+    buildHelpMenu();
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (w != nullptr)
             updateMenus();
@@ -336,6 +338,18 @@ void MDIFormMain::buildCommMenu() {
     m_menus.commChk = addEntry(comm, "mnuCommChk", "Cap003", "通信確認...", QKeySequence(),
                                &MDIFormMain::mnuCommChk_Click);
     connect(comm, &QMenu::aboutToShow, this, &MDIFormMain::mnuComm_Open);
+}
+
+void MDIFormMain::buildHelpMenu() {
+    QMenu* help = addMenu("mnuHelp", "Cap027", "ﾍﾙﾌﾟ(&H)");
+    m_menus.help = help;
+    m_menus.helpManual = addEntry(help, "mnuHelpManual", "Cap028", "マニュアル(&M)",
+                                  QKeySequence(Qt::Key_F1), &MDIFormMain::mnuHelpManual_Click);
+    // F1 from every window of Korvel, the command palette included.
+    m_menus.helpManual->setShortcutContext(Qt::ApplicationShortcut);
+    help->addSeparator()->setObjectName(QStringLiteral("mnuLineHelp"));
+    m_menus.helpAbout = addEntry(help, "mnuHelpAbout", "Cap029", "バージョン情報(&A)...",
+                                 QKeySequence(), &MDIFormMain::mnuHelpAbout_Click);
 }
 
 MDIFormMain::~MDIFormMain() {
@@ -558,6 +572,8 @@ void MDIFormMain::updateMenus() {
     m_menus.comTx->setEnabled(steps && port);
     m_menus.comUL->setEnabled(port);
     m_menus.comExe->setEnabled(port);
+    // The manual and the version touch neither a program nor the line: always there.
+    m_menus.help->menuAction()->setEnabled(true);
 }
 
 void MDIFormMain::setMenuDispCmd(bool bSw) {
@@ -1006,6 +1022,15 @@ void MDIFormMain::mnuCommChk_Click() {
         return;
     const ActiveKeeper keep(this);
     m_comm->connectionCheck();
+}
+
+void MDIFormMain::mnuHelpManual_Click() {
+    HelpMenu::openManual();
+}
+
+void MDIFormMain::mnuHelpAbout_Click() {
+    const ActiveKeeper keep(this);
+    HelpMenu::showAbout(AppIdentity::Program::Korvel);
 }
 
 void MDIFormMain::closeEvent(QCloseEvent* event) {

@@ -89,6 +89,8 @@ public:
     void mnuComUL_Click();
     void mnuComExe_Click();
     void mnuCommChk_Click();
+    void mnuHelpManual_Click();
+    void mnuHelpAbout_Click();
 
     void mnuWinCascade_Click();
     void mnuWinTile_Click();
@@ -123,6 +125,7 @@ private:
         QMenu* disp = nullptr;
         QMenu* window = nullptr;
         QMenu* comm = nullptr;
+        QMenu* help = nullptr;
         QAction* fileNew = nullptr;
         QAction* fileOpen = nullptr;
         QAction* fileClose = nullptr;
@@ -156,6 +159,8 @@ private:
         QAction* comUL = nullptr;
         QAction* comExe = nullptr;
         QAction* commChk = nullptr;
+        QAction* helpManual = nullptr;
+        QAction* helpAbout = nullptr;
     };
 
     void buildFileMenu();
@@ -164,6 +169,7 @@ private:
     void buildWindowMenu();
     void buildCommMenu();
     void addFindEntries();
+    void buildHelpMenu();
     void updateMenus();
     void applyStatusTips();
     QAction* addEntry(QMenu* menu, const char* name, const char* key, const char* design,

@@ -1,5 +1,6 @@
 #include "korvel/shell/recentfiles.h"
 
+#include "shared/apppaths.h"
 #include "shared/savefile.h"
 
 #include <QDir>
@@ -8,16 +9,25 @@
 #include <QStandardPaths>
 
 QString RecentFiles::defaultStorePath() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString dir = AppPaths::userConfigDir();
     return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("recent.txt"));
 }
 
-RecentFiles::RecentFiles(QString storePath) : m_storePath(std::move(storePath)) {}
+QString RecentFiles::legacyStorePath() {
+    // Korvel's application name made the folder; the name is written out, since tests and the
+    // tools run under other names.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/Korvel/recent.txt");
+}
+
+RecentFiles::RecentFiles(QString storePath, QString legacyPath)
+    : m_storePath(std::move(storePath)), m_legacyPath(std::move(legacyPath)) {}
 
 QStringList RecentFiles::entries() const {
     QStringList out;
-    QFile f(m_storePath);
-    if (m_storePath.isEmpty() || !f.open(QIODevice::ReadOnly))
+    const bool moved = m_storePath.isEmpty() || QFileInfo::exists(m_storePath);
+    QFile f(moved || m_legacyPath.isEmpty() ? m_storePath : m_legacyPath);
+    if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly))
         return out;
     for (const QByteArray& raw : f.readAll().split('\n')) {
         const QString path = QString::fromUtf8(raw).trimmed();

@@ -9,10 +9,15 @@ class RecentFiles {
 public:
     static constexpr int MaxEntries = 8;
 
-    // The store in the user's configuration folder.
+    // The store: recent.txt in the folder that holds the user's com.cfg and typ.cfg
+    // (~/.config/korvel).
     static QString defaultStorePath();
+    // Where earlier versions kept it, a folder of its own (~/.config/Korvel). Read while the
+    // store does not exist yet, so the list survives the move; it is never written.
+    static QString legacyStorePath();
 
-    explicit RecentFiles(QString storePath = defaultStorePath());
+    explicit RecentFiles(QString storePath = defaultStorePath(),
+                         QString legacyPath = legacyStorePath());
 
     // Read afresh from the store, so that two windows of a run and a restart agree.
     QStringList entries() const;
@@ -25,4 +30,5 @@ private:
     void write(const QStringList& entries) const;
 
     QString m_storePath;
+    QString m_legacyPath;
 };

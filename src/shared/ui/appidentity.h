@@ -6,14 +6,17 @@
 class QApplication;
 
 // What the window manager shows of a program: its display name (added to the titles of its
-// top-level windows) and its own icon on every window.
+// top-level windows), its desktop entry and its own icon on every window.
 namespace AppIdentity {
 
 enum class Program { Korvel, Baxwin };
 
 QString displayName(Program program);
 QIcon icon(Program program);
-// Sets the application and display names and the default window icon.
+// The name of the program's desktop entry without ".desktop": korvel, baxwin.
+QString desktopFileName(Program program);
+// Sets the application and display names, the version, the desktop entry's name and the
+// default window icon.
 void apply(QApplication& app, Program program);
 
 } // namespace AppIdentity

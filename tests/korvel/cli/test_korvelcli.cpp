@@ -24,8 +24,17 @@ struct Run {
     QString err;
 };
 
-Run runCli(const QStringList& args,
-           const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+// Without --lang the messages follow the locale; these cases run in a Japanese one, so that
+// language 0 is the default they meet.
+QProcessEnvironment japaneseEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
+    return env;
+}
+
+Run runCli(const QStringList& args, const QProcessEnvironment& env = japaneseEnvironment()) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QDir(builtAppDir()).filePath(QStringLiteral("korvel-cli")), args);

@@ -41,8 +41,8 @@ QList<Keys> inventory() {
     const QString title = QStringLiteral("Title001");
     return {
         {"frmStart", range("Caption", 0, 5) + QStringList{QStringLiteral("Mes001")}},
-        {"MDIFormMain",
-         QStringList{title} + range("Cap", 1, 26) + range("Cap", 30, 34) + range("Tip", 30, 34)},
+        {"MDIFormMain", QStringList{title} + range("Cap", 1, 34) + range("Cap", 40, 46) +
+                            range("Tip", 30, 34) + range("Tip", 40, 46)},
         {"FrmCmd", {title}},
         {"dlgData", QStringList{title} + range("Cap", 1, 3) + range("Mes", 1, 6)},
         {"FrmProg", range("Mes", 1, 6)},
@@ -55,7 +55,7 @@ QList<Keys> inventory() {
                      range("Mes", 111, 113) + range("Mes", 116, 117) +
                      QStringList{QStringLiteral("Mes203")} + range("Mes", 211, 213)},
         {"MsgBox", range("Mes", 0, 35) + range("Mes", 50, 58)},
-        {"frmBaxwin", QStringList{title} + range("Cap", 1, 16) + range("Mes", 1, 9)},
+        {"frmBaxwin", QStringList{title} + range("Cap", 1, 19) + range("Mes", 1, 9)},
         {"frmCorF", QStringList{title} + range("Cap", 1, 4)},
         {"frmWait", QStringList{title, QStringLiteral("Title002"), QStringLiteral("Title003")} +
                         range("Cap", 1, 4) + range("Mes", 1, 4)},
@@ -63,6 +63,7 @@ QList<Keys> inventory() {
         {"dlgFind", QStringList{title} + range("Cap", 1, 3) + range("Mes", 1, 1)},
         {"JumpCheck", range("Mes", 1, 4)},
         {"Print", range("Mes", 1, 4)},
+        {"Help", range("Mes", 1, 5)},
     };
 }
 
@@ -128,13 +129,16 @@ void TestLanguageFiles::menusCarryAccessKeys_data() {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QStringList>("keys"); // the entries of one menu (or of the menu bar)
     const QList<QPair<const char*, const char*>> menus = {
-        {"MDIFormMain", "Cap011 Cap010 Cap008 Cap020 Cap002"},
+        {"MDIFormMain", "Cap011 Cap010 Cap008 Cap020 Cap002 Cap027"},
         {"MDIFormMain", "Cap014 Cap015 Cap012 Cap017 Cap018 Cap030 Cap031 Cap032 Cap016 Cap013"},
-        {"MDIFormMain", "Cap007 Cap019 Cap024 Cap025 Cap033 Cap034"},
-        {"MDIFormMain", "Cap021 Cap022 Cap023"},
-        {"MDIFormMain", "Cap009"},
+        {"MDIFormMain",
+         "Cap007 Cap019 Cap043 Cap044 Cap040 Cap041 Cap042 Cap045 Cap024 Cap025 Cap033 Cap034"},
+        {"MDIFormMain", "Cap021 Cap022 Cap023 Cap026"},
+        {"MDIFormMain", "Cap009 Cap046"},
         {"MDIFormMain", "Cap004 Cap005 Cap006 Cap001 Cap003"},
-        {"frmBaxwin", "Cap006 Cap004"},
+        {"MDIFormMain", "Cap028 Cap029"},
+        {"frmBaxwin", "Cap006 Cap004 Cap017"},
+        {"frmBaxwin", "Cap018 Cap019"},
         {"frmBaxwin", "Cap008 Cap007 Cap014 Cap015 Cap016"},
         {"frmBaxwin", "Cap005"},
     };
@@ -211,7 +215,8 @@ void TestLanguageFiles::placeholdersPresent_data() {
         {"dlgDown", "Mes004", 1},     {"dlgComSetup", "Mes001", 1}, {"dlgComSetup", "Mes002", 3},
         {"dlgComSetup", "Mes003", 3}, {"dlgComSetup", "Mes004", 3}, {"dlgComSetup", "Mes005", 1},
         {"dlgComSetup", "Mes006", 3}, {"dlgComSetup", "Mes007", 1}, {"dlgDown", "Mes005", 2},
-        {"dlgDown", "Mes006", 2}};
+        {"dlgDown", "Mes006", 2},     {"Help", "Mes001", 1},        {"Help", "Mes002", 1},
+        {"MsgBox", "Mes080", 1}};
     for (int language : {0, 1}) {
         for (const Text& t : texts)
             QTest::addRow("LANG%d %s %s", language, t.section, t.key)

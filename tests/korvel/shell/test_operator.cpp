@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -488,6 +489,13 @@ void TestOperator::windowsCarryTheProgramIcon() {
     QVERIFY(!own.isNull());
     QCOMPARE(k.w->windowIcon().pixmap(32).toImage(), own);
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Korvel"));
+    // The desktop joins the windows to the launcher the package installs.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("korvel"));
+    QVERIFY(QFile::exists(sourceDir() + QStringLiteral("/packaging/") +
+                          QGuiApplication::desktopFileName() + QStringLiteral(".desktop")));
+    QVERIFY(QFile::exists(sourceDir() + QStringLiteral("/packaging/") +
+                          AppIdentity::desktopFileName(AppIdentity::Program::Baxwin) +
+                          QStringLiteral(".desktop")));
     dlgWait wait(k.w.get());
     QCOMPARE(wait.windowIcon().pixmap(32).toImage(), own);
     QCOMPARE(wait.windowType(), Qt::Dialog);

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void windowMenu();
     void recentProgramsAcrossARestart();
     void recentProgramThatHasGone();
+    void recentListOfTheOldFolderIsReadOnce();
     void undoAndRedoEachChange_data();
     void undoAndRedoEachChange();
     void undoClearsTheMarkAtTheSavedState();
@@ -171,8 +173,9 @@ void TestShellFeatures::recentProgramsAcrossARestart() {
     m_main->mnuFileOpen_Click();
     paths.move(5, 0);
 
+    // Beside the user's com.cfg and typ.cfg, one folder for all the user's files.
     const QString store = RecentFiles::defaultStorePath();
-    QVERIFY(store.startsWith(m_config->path()));
+    QCOMPARE(store, QDir(m_config->path()).filePath(QStringLiteral("korvel/recent.txt")));
     QVERIFY(QFile::exists(store));
     QVERIFY(!QFile::exists(m_app->file(QStringLiteral("recent.txt"))));
 
@@ -214,6 +217,33 @@ void TestShellFeatures::recentProgramThatHasGone() {
         langFile().GetINIStr(QStringLiteral("MsgBox"), QStringLiteral("Mes054"))));
     QCOMPARE(m_main->recentFiles().entries(), QStringList{kept});
     QVERIFY(m_main->programWindows().isEmpty());
+}
+
+// Earlier versions kept the list in a folder of its own (~/.config/Korvel): it is read while the
+// new store does not exist, and the next change writes the new store only.
+void TestShellFeatures::recentListOfTheOldFolderIsReadOnce() {
+    const QString old = QDir(m_config->path()).filePath(QStringLiteral("Korvel/recent.txt"));
+    QCOMPARE(RecentFiles::legacyStorePath(), old);
+    QVERIFY(QDir().mkpath(QFileInfo(old).path()));
+    QFile f(old);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("/programs/a.txt\n/programs/b.txt\n");
+    f.close();
+    QCOMPARE(m_main->recentFiles().entries(),
+             (QStringList{QStringLiteral("/programs/a.txt"), QStringLiteral("/programs/b.txt")}));
+    m_main->recentFiles().add(QStringLiteral("/programs/c.txt"));
+    QCOMPARE(m_main->recentFiles().entries(),
+             (QStringList{QStringLiteral("/programs/c.txt"), QStringLiteral("/programs/a.txt"),
+                          QStringLiteral("/programs/b.txt")}));
+    QVERIFY(QFile::exists(RecentFiles::defaultStorePath()));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("/programs/a.txt\n/programs/b.txt\n"));
+    f.close();
+    // Once the new store exists the old one is not looked at again.
+    m_main->recentFiles().remove(QStringLiteral("/programs/a.txt"));
+    m_main->recentFiles().remove(QStringLiteral("/programs/b.txt"));
+    m_main->recentFiles().remove(QStringLiteral("/programs/c.txt"));
+    QCOMPARE(m_main->recentFiles().entries(), QStringList());
 }
 
 void TestShellFeatures::undoAndRedoEachChange_data() {
