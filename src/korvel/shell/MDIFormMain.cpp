@@ -197,8 +197,14 @@ MDIFormMain::MDIFormMain(QWidget* parent)
     buildViewMenu();
     buildWindowMenu();
     buildCommMenu();
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            &MDIFormMain::updateMenus);
+    // What the clipboard holds is asked once per change: on X11 every question may wait for
+    // the program that owns it, so the menus do not ask on each edit.
+    const auto clipboardChanged = [this] {
+        m_clipboardPasteable = FrmProg::canPaste(QGuiApplication::clipboard()->mimeData());
+        updateMenus();
+    };
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, clipboardChanged);
+    m_clipboardPasteable = FrmProg::canPaste(QGuiApplication::clipboard()->mimeData());
     buildHelpMenu();
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (w != nullptr)
@@ -553,7 +559,7 @@ void MDIFormMain::updateMenus() {
     // program, so the menu stays open for them.
     const bool undo = open && form->canUndo();
     const bool redo = open && form->canRedo();
-    const bool pasteable = open && FrmProg::canPaste(QGuiApplication::clipboard()->mimeData());
+    const bool pasteable = open && m_clipboardPasteable;
     m_menus.edit->menuAction()->setEnabled(steps || undo || redo || pasteable);
     m_menus.cut->setEnabled(steps);
     m_menus.insert->setEnabled(steps);

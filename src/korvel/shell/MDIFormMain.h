@@ -193,6 +193,7 @@ private:
     QMdiArea* m_mdiArea;
     Menus m_menus;
     bool m_waitingForBaxwin = false;
+    bool m_clipboardPasteable = false;
     int m_docCounter = 1;
     std::unique_ptr<ProgramFileDialogs> m_ownDialogs;
     ProgramFileDialogs* m_dialogs;

@@ -1,4 +1,4 @@
-#include "korvel/shell/dlgFind.h"
+#include "shared/ui/finddialog.h"
 
 #include "shared/inifile.h"
 #include "shared/ui/captions.h"
@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-dlgFind::dlgFind(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("dlgFind"));
-    setWindowTitle(QStringLiteral("検索"));
+FindDialog::FindDialog(const char* section, const char* designTitle, const char* designLabel,
+                       QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QLatin1String(section));
+    setWindowTitle(QString::fromUtf8(designTitle));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    m_lblFind = new QLabel(QStringLiteral("コマンド名、値またはコメント:"), this);
+    m_lblFind = new QLabel(QString::fromUtf8(designLabel), this);
     m_lblFind->setObjectName(QStringLiteral("lblFind"));
     Captions::setTag(m_lblFind, QStringLiteral("Cap001"));
     m_txtFind = new QLineEdit(this);
@@ -27,7 +29,7 @@ dlgFind::dlgFind(QWidget* parent) : QDialog(parent) {
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     m_cmdCancel->setAutoDefault(false);
     Captions::setTag(m_cmdCancel, QStringLiteral("Cap003"));
-    // A blank text would match nothing: there is nothing to find then.
+    // A blank text finds nothing worth finding.
     connect(m_txtFind, &QLineEdit::textChanged, this,
             [this](const QString& t) { m_cmdFind->setEnabled(!t.trimmed().isEmpty()); });
     connect(m_cmdFind, &QPushButton::clicked, this, &QDialog::accept);
@@ -44,7 +46,7 @@ dlgFind::dlgFind(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(320);
 }
 
-bool dlgFind::ShowDialog(const QString& lastText) {
+bool FindDialog::ShowDialog(const QString& lastText) {
     setWindowTitle(langFile().GetINIStr(objectName(), QStringLiteral("Title001"), QString()));
     CaptionChange(this);
     m_txtFind->setText(lastText);
@@ -55,6 +57,6 @@ bool dlgFind::ShowDialog(const QString& lastText) {
     return exec() == QDialog::Accepted && !getFindText().isEmpty();
 }
 
-QString dlgFind::getFindText() const {
+QString FindDialog::getFindText() const {
     return m_txtFind->text().trimmed();
 }
