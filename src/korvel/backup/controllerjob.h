@@ -1,0 +1,251 @@
+#pragma once
+
+#include "baxwin/paramtransfer.h"
+#include "baxwin/partables.h"
+#include "baxwin/valuemarks.h"
+#include "korvel/backup/backupfolder.h"
+#include "korvel/controller/protocol.h"
+#include "korvel/model/uploadbuffer.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class ParamLink;
+class ProgramDoc;
+class ParamTransfer;
+
+// What a whole-controller job does.
+enum class JobKind { Backup, Compare, Restore };
+
+// One channel as a job found it, and what it did with it.
+struct ChannelReport {
+    // What a restore does with the channel.
+    enum class Action { None, Replace, Clear, LeaveEmpty };
+
+    int channel = 0;
+    // The controller's answer to the channel query ("N", "L12", ...); its state letter and
+    // step count.
+    QString reply;
+    QString state;
+    int steps = 0;
+    // Backup: the channel holds a program that was saved.
+    bool saved = false;
+    // Compare and restore: the backup's side, and whether the controller's program equals it
+    // step by step by value; the first step that differs with both texts (empty where one side
+    // has no such step).
+    QString backupState;
+    int backupSteps = 0;
+    bool compared = false;
+    bool equal = false;
+    int firstDifference = 0;
+    QString backupStep;
+    QString controllerStep;
+    Action action = Action::None;
+    // Restore: the program was downloaded and its read-back equals the backup.
+    bool written = false;
+};
+
+// One parameter value that differs: the backup's and the controller's texts.
+struct ParameterDifference {
+    int parNo = 0;
+    int axis = 0;
+    QString backup;
+    QString controller;
+};
+
+// How a job ended and what it found.
+struct JobReport {
+    enum class Status { Running, Done, Differs, Failed, Stopped };
+
+    JobKind kind = JobKind::Backup;
+    Status status = Status::Running;
+    // The message that ended a failed or stopped job (the text the windows show), and the exit
+    // status the tool gives for it (korvel-cli's codes).
+    QString message;
+    int exitCode = 0;
+    QString port;
+    QString folder;
+    int controllerType = 0;
+    int axisCount = 0;
+    QList<ChannelReport> channels; // 15 once the channels were queried
+    int parameterCount = 0;         // used parameters read (or written)
+    QList<ParameterDifference> parameterDifferences;
+    bool parametersWritten = false;
+    bool flashStored = false;
+
+    int channelsWithProgram() const;
+    int totalSteps() const;
+    int differingChannels() const;
+};
+
+// Restore asks before it changes anything: the plan (the report so far, with each channel's
+// action and the differing parameters) is shown, and the operator answers.
+struct RestoreAnswer {
+    bool proceed = false;
+    // Channels the backup has as empty but the controller holds a program in are cleared.
+    bool clearEmpty = false;
+};
+
+// Sees a job's progress.
+class JobObserver {
+public:
+    virtual ~JobObserver() = default;
+    // Progress over the whole job, in bytes expected on the line.
+    virtual void jobProgress(qint64 done, qint64 total) = 0;
+    // A line for the log: what the job is doing now (section "Backup" texts).
+    virtual void jobStep(const QString& text) = 0;
+    virtual void jobFinished(const JobReport& report) = 0;
+    // Restore only: the plan is ready; nothing has been changed yet. Called from the event loop,
+    // outside any exchange, so a modal question may be shown.
+    virtual RestoreAnswer confirmRestore(const JobReport& plan) {
+        Q_UNUSED(plan);
+        return {true, false};
+    }
+};
+
+struct JobOptions {
+    QString port;     // as the operator named it, for the manifest and the report
+    QString device;   // the device behind it
+    QString settings; // line parameters, for the manifest
+    bool wake = false;  // the dialogs' wake-up "?:" first
+    int replyMs = 3000; // each reply's wait
+    int flashReplyMs = 10000;
+    bool clearEmpty = false; // restore without asking: clear channels empty in the backup
+    // The definitions of the parameters, their file's name for the manifest.
+    const ParDefs* defs = nullptr;
+    QString definitions;
+};
+
+// Backs up, compares or restores one whole controller over one link, by the chains the dialogs
+// use: the channel queries, the uploads, the verified downloads, the parameter read and write
+// and the flash store. Event-driven: several jobs on several links run at once in one loop.
+class ControllerJob : public QObject,
+                      private DownloadView,
+                      private UploadView,
+                      private ProtocolMessenger,
+                      private LinkMessenger,
+                      private TransferView,
+                      private ReadReceiver {
+public:
+    ControllerJob(SerialLink& link, const JobOptions& options);
+    ~ControllerJob() override;
+
+    void setObserver(JobObserver* observer) { m_observer = observer; }
+    // Sees the traffic as the download dialog's log does.
+    void setTrafficLog(TrafficLog* log) { m_log = log; }
+
+    // Reads everything and writes the backup folder (which must not exist yet, or be empty).
+    void startBackup(const QString& folder);
+    // Reads everything and compares it with the backup; changes nothing.
+    void startCompare(const BackupContent& backup);
+    // Reads everything, asks with the plan, then downloads each differing program with its
+    // read-back, writes the parameters, stores them in flash and reads back to confirm.
+    void startRestore(const BackupContent& backup);
+    // Ends the job at once as the dialogs' Stop does; nothing of a backup stays behind.
+    void stop();
+
+    bool running() const { return m_running; }
+    const JobReport& report() const { return m_report; }
+
+private:
+    struct Step {
+        qint64 weight = 0;
+        std::function<void()> run;
+    };
+
+    void begin(JobKind kind);
+    void planReads();
+    void queue(qint64 weight, std::function<void()> run);
+    void next();
+    void advance(qint64 weight);
+    void fail(const QString& message, int exitCode);
+    void finish();
+    QString text(const char* key) const;
+
+    // The chains.
+    void queryChannel(int channel);
+    void readParameters();
+    void uploadChannel(int channel);
+    void afterChannelQueries();
+    void afterReads();
+    void askRestore();
+    void planWrites();
+    void downloadChannel(int channel, const ProgramDoc* program);
+    void writeParameters();
+    void storeFlash();
+    void confirmRead();
+    void compareAll();
+    void writeFolder();
+
+    void useKorvelLink();
+    void useParamLink();
+    void dropParamLink();
+    void failFromMessages(const QString& fallback);
+
+    // DownloadView
+    void dispChInf(const QString& sMsg) override;
+    void comWait(Activity activity, DownloadWait what) override;
+    void setProgressbar(int iNum) override;
+    // UploadView
+    void DispStatus(const QString&) override {}
+    void SetEnabled(Activity activity) override;
+    void Plus1Progress() override;
+    void unloadDialog() override;
+    // ProtocolMessenger, LinkMessenger
+    void showMessage(int code) override;
+    void showInformation(const QString& key) override;
+    void showVerification(const VerifyResult& result) override;
+    void showLinkMessage(int code) override;
+    // TransferView, ReadReceiver
+    void transferChanged(const TransferState& state) override;
+    void closeTransfer() override {}
+    bool GetCtrlData(const ParValueTable& sULData) override;
+    void setButtonsEnabled(bool) override {}
+    bool wantsReadMessage() const override { return false; }
+
+    SerialLink& m_link;
+    JobOptions m_options;
+    ParDefs m_defs;
+    KorvelProtocol m_protocol;
+    UploadBuffer m_buffer;
+    std::unique_ptr<ParamLink> m_paramLink;
+    std::unique_ptr<ParamTransfer> m_transfer;
+    JobObserver* m_observer = nullptr;
+    TrafficLog* m_log = nullptr;
+    class LogTap;
+    std::unique_ptr<LogTap> m_tap;
+
+    JobReport m_report;
+    const BackupContent* m_backup = nullptr;
+    BackupData m_data;
+    QString m_target;
+    QList<Step> m_steps;
+    bool m_running = false;
+    bool m_inStep = false;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+    qint64 m_stepWeight = 0;
+    qint64 m_stepDone = 0;
+    int m_stepLines = 0;
+    qint64 m_lineWeight = 0;
+    // The running chain.
+    enum class Chain { None, ChannelQuery, Upload, Download, ParamRead, ParamWrite, Flash };
+    Chain m_chain = Chain::None;
+    int m_channel = 0;
+    QString m_chinf;
+    int m_failureCode = 0;
+    QString m_failureText;
+    VerifyResult m_verify;
+    bool m_downloadDone = false;
+    bool m_confirming = false;
+    TransferState::Outcome m_paramOutcome = TransferState::Outcome::None;
+    ParValueTable m_readValues;
+    bool m_readReceived = false;
+    QString m_probeReply;
+    QTimer m_ngGuard;
+};
