@@ -190,7 +190,7 @@ bool readParFile(const QString& path, ParValueTable& table, bool defaultsFollow)
     return readParFileResult(path, table, defaultsFollow) == ParFileResult::Read;
 }
 
-bool writeParFile(const QString& path, const ParValueTable& table, bool confirm) {
+QByteArray parFileText(const ParValueTable& table) {
     QByteArray bytes;
     for (int n = 1; n <= MaxParNo; ++n) {
         QString line = QString::number(n);
@@ -198,6 +198,11 @@ bool writeParFile(const QString& path, const ParValueTable& table, bool confirm)
             line += QLatin1Char(',') + table.at(n, a);
         bytes += line.toUtf8() + "\r\n";
     }
+    return bytes;
+}
+
+bool writeParFile(const QString& path, const ParValueTable& table, bool confirm) {
+    const QByteArray bytes = parFileText(table);
     QString reason;
     if (!SaveFile::replace(path, bytes, &reason)) {
         BaxMsg::showText(BaxMsg::text(QStringLiteral("Mes036")) + QStringLiteral("\r\n") +

@@ -38,6 +38,8 @@ bool readParFile(const QString& path, ParValueTable& table, bool defaultsFollow 
 // Replaces the file as a whole or not at all; a failure is reported with a sentence that the
 // file was not saved, the file and the system's reason. Returns true when the file was written.
 bool writeParFile(const QString& path, const ParValueTable& table, bool confirm = true);
+// The parameter file's text: 99 lines "n,axis1,axis2,axis3", each ended by CR LF.
+QByteArray parFileText(const ParValueTable& table);
 // Reads the parameter file; when that fails every value becomes its parameter's default. An
 // empty file leaves the table as it was unless emptyTakesDefaults (the first load, when the
 // table holds nothing yet).

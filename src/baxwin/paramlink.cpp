@@ -92,7 +92,14 @@ void ParamLink::showFailure(QString text, ParRequest request) {
         if (!where.isEmpty())
             text += QStringLiteral("\r\n") + where;
     }
-    BaxMsg::showText(text, MsgIcon::Critical);
+    notify(text, MsgIcon::Critical);
+}
+
+void ParamLink::notify(const QString& text, MsgIcon icon) {
+    if (m_sink)
+        m_sink(text, icon);
+    else
+        BaxMsg::showText(text, icon);
 }
 
 ReplyCheck ParamLink::checkReplyError(const QString& line) {

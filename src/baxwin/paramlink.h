@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/messagebox.h"
 #include "shared/seriallink.h"
 
 #include <QString>
@@ -42,6 +43,13 @@ public:
     void setWakeDelay(int ms);
     // wakeController keeps the editor window from taking input while it waits.
     void setWindowEnabler(std::function<void(bool)> enable) { m_enableWindow = std::move(enable); }
+    // Where this link's messages go instead of Baxwin's message boxes (one link of several in a
+    // process, each with its own report).
+    void setMessageSink(std::function<void(const QString& text, MsgIcon icon)> sink) {
+        m_sink = std::move(sink);
+    }
+    // Shows a message of this link's transfers: through the sink, or as a message box.
+    void notify(const QString& text, MsgIcon icon);
     // Sees every text sent and every chunk received (for logs and measurements).
     void setTrafficObserver(std::function<void(bool received, const QString&)> observer);
 
@@ -86,6 +94,7 @@ private:
     ParamTransfer* m_transfer = nullptr;
     std::function<void(bool)> m_enableWindow;
     std::function<void(bool, const QString&)> m_observer;
+    std::function<void(const QString&, MsgIcon)> m_sink;
     int m_replyMs = DefaultReplyMs;
     int m_flashReplyMs = DefaultFlashReplyMs;
 

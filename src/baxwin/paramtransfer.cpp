@@ -29,8 +29,9 @@ void ParamTransfer::changed() {
         m_view->transferChanged(m_state);
 }
 
-void ParamTransfer::prepare(TransferMode mode) {
-    m_link.wakeController();
+void ParamTransfer::prepare(TransferMode mode, bool wake) {
+    if (wake)
+        m_link.wakeController();
     m_state = TransferState();
     m_state.transferMode = mode;
     m_state.title = waitText(mode == TransferMode::Write ? "Title002" : "Title001");
@@ -68,7 +69,7 @@ void ParamTransfer::cmdDo() {
 
 void ParamTransfer::cmdStop() {
     m_link.endExchange();
-    BaxMsg::show(QStringLiteral("Mes023"), MsgIcon::Information);
+    m_link.notify(BaxMsg::text(QStringLiteral("Mes023")), MsgIcon::Information);
     m_state.dialogEnabled = true;
     SetEnabled(Activity::Idle);
     m_state.outcome = TransferState::Outcome::Aborted;
@@ -107,24 +108,24 @@ bool ParamTransfer::Get1Par(const QString& sMsg) {
     if (ParCoding::decodeReadReply(n, m_defs[n].kind, m_link.axisCount(), sMsg, m_table))
         return true;
     // A reply the coding cannot take counts as a refusal by the controller.
-    BaxMsg::showText(BaxMsg::text(QStringLiteral("Mes018")) + QStringLiteral("\r\n") +
-                         stopContext(ParRequest::ParRead),
-                     MsgIcon::Critical);
+    m_link.notify(BaxMsg::text(QStringLiteral("Mes018")) + QStringLiteral("\r\n") +
+                      stopContext(ParRequest::ParRead),
+                  MsgIcon::Critical);
     return false;
 }
 
 bool ParamTransfer::checkWriteTable() const {
     const int axes = m_link.axisCount();
     if (axes < 1) {
-        BaxMsg::show(QStringLiteral("Mes047"), MsgIcon::Critical);
+        m_link.notify(BaxMsg::text(QStringLiteral("Mes047")), MsgIcon::Critical);
         return false;
     }
     const QList<ParCell> invalid =
         ValueMarks::invalidCells(m_defs, m_table, ValueMarks::sentCells(m_defs, axes));
     if (invalid.isEmpty())
         return true;
-    BaxMsg::showText(ValueMarks::invalidSummary(QStringLiteral("Mes039"), m_defs, m_table, invalid),
-                     MsgIcon::Critical);
+    m_link.notify(ValueMarks::invalidSummary(QStringLiteral("Mes039"), m_defs, m_table, invalid),
+                  MsgIcon::Critical);
     return false;
 }
 
@@ -190,7 +191,7 @@ void ParamTransfer::CompleteComm(TransferState::Outcome outcome) {
             break;
         }
         if (m_receiver == nullptr || m_receiver->wantsReadMessage())
-            BaxMsg::show(QStringLiteral("Mes021"), MsgIcon::Information);
+            m_link.notify(BaxMsg::text(QStringLiteral("Mes021")), MsgIcon::Information);
         m_state.busy = false;
         m_state.outcome = TransferState::Outcome::ReadDone;
         if (m_receiver != nullptr)
@@ -200,7 +201,7 @@ void ParamTransfer::CompleteComm(TransferState::Outcome outcome) {
             m_view->closeTransfer();
         break;
     case TransferState::Outcome::WriteDone:
-        BaxMsg::show(QStringLiteral("Mes008"), MsgIcon::Information);
+        m_link.notify(BaxMsg::text(QStringLiteral("Mes008")), MsgIcon::Information);
         SetEnabled(Activity::Idle);
         m_state.romEarned = true;
         m_writeCompleted = true;
@@ -208,7 +209,7 @@ void ParamTransfer::CompleteComm(TransferState::Outcome outcome) {
         changed();
         break;
     case TransferState::Outcome::FlashDone:
-        BaxMsg::show(QStringLiteral("Mes022"), MsgIcon::Information);
+        m_link.notify(BaxMsg::text(QStringLiteral("Mes022")), MsgIcon::Information);
         m_state.dialogEnabled = true;
         m_storing = false;
         m_state.romEarned = false;

@@ -87,8 +87,9 @@ public:
     void setReceiver(ReadReceiver* receiver) { m_receiver = receiver; }
 
     void GetGridData(const ParValueTable& sGrdData) { m_table = sGrdData; }
-    // The part of ShowDialog before the dialog is shown: wake-up, mode, title, progress.
-    void prepare(TransferMode mode);
+    // The part of ShowDialog before the dialog is shown: wake-up, mode, title, progress. A
+    // caller that has woken the controller already for a longer chain leaves the wake-up out.
+    void prepare(TransferMode mode, bool wake = true);
     // A title other than the mode's (a read made for a compare).
     void setTitle(const QString& title);
     // The text a read puts in every value before the replies come: the controller did not

@@ -22,6 +22,8 @@ inline constexpr int Format = 1;
 // "channel-01.txt" .. "channel-15.txt".
 QString channelFileName(int channel);
 QString manifestName();
+// The manifest's "format" entry.
+QString formatName();
 // The parameter file's name inside a backup.
 QString parameterFileName();
 // SHA-256 of the bytes, as 64 lower-case hex digits.

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -73,7 +74,7 @@ struct JobReport {
     int controllerType = 0;
     int axisCount = 0;
     QList<ChannelReport> channels; // 15 once the channels were queried
-    int parameterCount = 0;         // used parameters read (or written)
+    int parameterCount = 0;        // used parameters read (or written)
     QList<ParameterDifference> parameterDifferences;
     bool parametersWritten = false;
     bool flashStored = false;
@@ -82,6 +83,10 @@ struct JobReport {
     int totalSteps() const;
     int differingChannels() const;
 };
+
+// The lines a finished job ends its log with: what was saved, compared or written, and the
+// verdict (section "Backup" texts).
+QStringList jobSummary(const JobReport& report);
 
 // Restore asks before it changes anything: the plan (the report so far, with each channel's
 // action and the differing parameters) is shown, and the operator answers.
@@ -109,9 +114,9 @@ public:
 };
 
 struct JobOptions {
-    QString port;     // as the operator named it, for the manifest and the report
-    QString device;   // the device behind it
-    QString settings; // line parameters, for the manifest
+    QString port;       // as the operator named it, for the manifest and the report
+    QString device;     // the device behind it
+    QString settings;   // line parameters, for the manifest
     bool wake = false;  // the dialogs' wake-up "?:" first
     int replyMs = 3000; // each reply's wait
     int flashReplyMs = 10000;
@@ -152,40 +157,53 @@ public:
     bool running() const { return m_running; }
     const JobReport& report() const { return m_report; }
 
+public:
+    // Exit statuses besides the link's message codes (korvel-cli's).
+    static constexpr int ExitUploadEnded = 1; // a transfer ended without its end
+    static constexpr int ExitFile = 2;        // a backup folder that cannot be written or read
+    static constexpr int ExitDiffers = 3;     // the controller differs from the backup
+    static constexpr int ExitAxes = 5;        // the controller's axis count does not fit
+    static constexpr int ExitStopped = 6;     // stopped, or the restore was not confirmed
+
 private:
     struct Step {
         qint64 weight = 0;
         std::function<void()> run;
     };
+    enum class Chain { None, ChannelQuery, Upload, Download, ParamRead, ParamWrite, Flash };
 
     void begin(JobKind kind);
     void planReads();
     void queue(qint64 weight, std::function<void()> run);
     void next();
-    void advance(qint64 weight);
+    void advance(qint64 bytes);
+    void jobStep(const QString& line);
     void fail(const QString& message, int exitCode);
+    void failFromMessages(const QString& fallback);
     void finish();
     QString text(const char* key) const;
+    int expectedAxes() const;
+    qint64 parameterBytes(bool write) const;
 
-    // The chains.
-    void queryChannel(int channel);
-    void readParameters();
-    void uploadChannel(int channel);
-    void afterChannelQueries();
-    void afterReads();
+    void afterParameters();
     void askRestore();
-    void planWrites();
-    void downloadChannel(int channel, const ProgramDoc* program);
-    void writeParameters();
-    void storeFlash();
-    void confirmRead();
+    void planWrites(bool clearEmpty);
+    void confirmRestore();
     void compareAll();
     void writeFolder();
 
-    void useKorvelLink();
+    // The chains.
+    void startChain(Chain chain);
+    void queryChannel(int channel);
+    void readParameters();
+    void uploadChannel(int channel);
+    void downloadChannel(int channel, std::shared_ptr<ProgramDoc> program);
+    void writeParameters();
+    void storeFlash();
+    void paramChainEnded();
+
+    void useKorvelLink(LinkDialog dialog);
     void useParamLink();
-    void dropParamLink();
-    void failFromMessages(const QString& fallback);
 
     // DownloadView
     void dispChInf(const QString& sMsg) override;
@@ -208,6 +226,8 @@ private:
     void setButtonsEnabled(bool) override {}
     bool wantsReadMessage() const override { return false; }
 
+    class LogTap;
+
     SerialLink& m_link;
     JobOptions m_options;
     ParDefs m_defs;
@@ -217,35 +237,39 @@ private:
     std::unique_ptr<ParamTransfer> m_transfer;
     JobObserver* m_observer = nullptr;
     TrafficLog* m_log = nullptr;
-    class LogTap;
     std::unique_ptr<LogTap> m_tap;
+    bool m_dialogOpen = false;
+    LinkDialog m_dialog = LinkDialog::Download;
 
     JobReport m_report;
     const BackupContent* m_backup = nullptr;
-    BackupData m_data;
     QString m_target;
+    std::array<std::shared_ptr<ProgramDoc>, BackupFolder::ChannelCount + 1> m_uploaded;
     QList<Step> m_steps;
     bool m_running = false;
-    bool m_inStep = false;
+    bool m_stopping = false;
+    bool m_confirming = false;
     qint64 m_done = 0;
     qint64 m_total = 0;
     qint64 m_stepWeight = 0;
     qint64 m_stepDone = 0;
-    int m_stepLines = 0;
-    qint64 m_lineWeight = 0;
+    qint64 m_lineWeight = 1;
+
     // The running chain.
-    enum class Chain { None, ChannelQuery, Upload, Download, ParamRead, ParamWrite, Flash };
     Chain m_chain = Chain::None;
     int m_channel = 0;
     QString m_chinf;
     int m_failureCode = 0;
     QString m_failureText;
+    std::shared_ptr<ProgramDoc> m_downloading;
     VerifyResult m_verify;
     bool m_downloadDone = false;
-    bool m_confirming = false;
-    TransferState::Outcome m_paramOutcome = TransferState::Outcome::None;
+    bool m_paramOutcomeSeen = false;
     ParValueTable m_readValues;
     bool m_readReceived = false;
+    int m_probeSent = 0;
+    QString m_probeBuffer;
     QString m_probeReply;
+    bool m_restoreConfirmed = false;
     QTimer m_ngGuard;
 };

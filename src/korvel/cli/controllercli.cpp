@@ -1,5 +1,6 @@
 #include "korvel/cli/controllercli.h"
 
+#include "korvel/cli/backupcli.h"
 #include "korvel/cli/options.h"
 #include "korvel/controller/protocol.h"
 #include "korvel/controller/trafficlog.h"
@@ -76,6 +77,7 @@ int usageError(const QString& why) {
 struct Options {
     QString command;
     QString port;
+    QStringList ports; // every --port, in order
     QString lang;
     bool langGiven = false;
     bool help = false;
@@ -88,6 +90,8 @@ struct Options {
     int replyTimeout = SerialLink::ReplyIntervalMs;
     bool wake = false;
     bool verify = false;
+    bool json = false;       // backup, restore, compare-backup: the report as JSON on stdout
+    bool clearEmpty = false; // restore: clear channels the backup has as empty
 };
 
 QString parse(const QStringList& args, Options& o) {
@@ -111,6 +115,18 @@ QString parse(const QStringList& args, Options& o) {
             o.wake = true;
             continue;
         }
+        if (!onlyFiles && a == QLatin1String("--json")) {
+            if (!BackupCli::isCommand(o.command))
+                return QStringLiteral("--json belongs to backup, restore and compare-backup");
+            o.json = true;
+            continue;
+        }
+        if (!onlyFiles && a == QLatin1String("--clear-empty")) {
+            if (o.command != QLatin1String("restore"))
+                return QStringLiteral("--clear-empty belongs to restore");
+            o.clearEmpty = true;
+            continue;
+        }
         if (!onlyFiles && a == QLatin1String("--verify")) {
             if (o.command != QLatin1String("download"))
                 return QStringLiteral("--verify belongs to download");
@@ -127,7 +143,10 @@ QString parse(const QStringList& args, Options& o) {
                 return QStringLiteral("unknown option '%1'").arg(a);
             bool ok = false;
             if (name == QLatin1String("--port")) {
+                if (value.isEmpty())
+                    return QStringLiteral("--port needs a port");
                 o.port = value;
+                o.ports << value;
             } else if (name == QLatin1String("--lang")) {
                 o.lang = value;
                 o.langGiven = true;
@@ -159,10 +178,11 @@ QString parse(const QStringList& args, Options& o) {
             }
             continue;
         }
-        if (o.command != QLatin1String("download"))
+        if (o.command != QLatin1String("download") && !BackupCli::isCommand(o.command))
             return QStringLiteral("unexpected argument '%1'").arg(a);
         if (!o.file.isEmpty())
-            return QStringLiteral("more than one file given");
+            return BackupCli::isCommand(o.command) ? QStringLiteral("more than one folder given")
+                                                   : QStringLiteral("more than one file given");
         o.file = a;
     }
     if (o.help)
@@ -174,6 +194,13 @@ QString parse(const QStringList& args, Options& o) {
         return QStringLiteral("--channel is required");
     if (o.command == QLatin1String("download") && o.file.isEmpty())
         return QStringLiteral("no file given");
+    if (BackupCli::isCommand(o.command) && o.file.isEmpty())
+        return QStringLiteral("no backup folder given");
+    if (o.ports.size() > 1 && !BackupCli::isCommand(o.command))
+        return QStringLiteral("--port may be given more than once only for backup, restore and "
+                              "compare-backup");
+    if (BackupCli::isCommand(o.command) && !o.log.isEmpty())
+        return QStringLiteral("--log belongs to the commands of one channel");
     if (o.command == QLatin1String("upload") && o.output.isEmpty())
         return QStringLiteral("--output is required");
     return QString();
@@ -397,7 +424,7 @@ bool queryChannel(Session& s, int channel) {
 } // namespace
 
 bool isCommand(const QString& name) {
-    return kCommands.contains(name);
+    return kCommands.contains(name) || BackupCli::isCommand(name);
 }
 
 const char* commandList() {
@@ -408,7 +435,17 @@ const char* commandList() {
            "                    back afterwards and compared step by step with what was sent.\n"
            "  upload            Read channel C back and write it as a program file (--output).\n"
            "  start             Start the program of channel C (\"LOAD:99\", \"Z:\").\n"
-           "  stop              Stop the running program (\"LOAD:99\", \"U07:\").\n";
+           "  stop              Stop the running program (\"LOAD:99\", \"U07:\").\n"
+           "  backup DIR        Back up the whole controller into the new folder DIR: the\n"
+           "                    fifteen channels' programs (channel-01.txt ..), the parameters\n"
+           "                    (parameters.txt) and backup.json with every file's SHA-256.\n"
+           "                    The folder appears only when the backup is complete.\n"
+           "  restore DIR       Check the backup DIR, read the controller, then download each\n"
+           "                    program that differs with its read-back, write the parameters,\n"
+           "                    store them in flash and read back to confirm.\n"
+           "  compare-backup DIR\n"
+           "                    Read the whole controller and compare it with the backup DIR,\n"
+           "                    channel by channel and parameter by parameter; changes nothing.\n";
 }
 
 const char* helpText() {
@@ -431,15 +468,31 @@ const char* helpText() {
            "                     as Korvel does before it shows a transfer dialog; its answer\n"
            "                     is ignored.\n"
            "\n"
+           "Options of backup, restore and compare-backup:\n"
+           "  --port P           May be given several times: the operation then runs on every\n"
+           "                     port at once, each port with its own report. backup then\n"
+           "                     writes one folder per port inside DIR, named after the port\n"
+           "                     (ttyUSB0, COM3); restore and compare-backup use DIR for all.\n"
+           "  --json             Print the report as JSON on stdout (progress goes to stderr).\n"
+           "  --clear-empty      restore: also clear the channels the backup has as empty\n"
+           "                     (without it they are left alone).\n"
+           "\n"
            "Exit status of the controller commands:\n"
-           "   0  done (the completion message was printed; with --verify: verified)\n"
-           "   3  download --verify: a step read back differs (it is printed, both texts)\n"
+           "   0  done (the completion message was printed; with --verify: verified);\n"
+           "      compare-backup: the controller equals the backup\n"
+           "   3  download --verify: a step read back differs (it is printed, both texts);\n"
+           "      compare-backup: the controller differs; restore: it still differs after\n"
+           "   5  the controller's axis count is not the backup's, or it reports none\n"
+           "   6  stopped, or the restore was not confirmed\n"
            "   4  no reply from the controller, or the port cannot be opened at all (said at\n"
            "      once, the first line naming why: no such device, no permission, in use)\n"
            "   7..16  the controller answered with an error (\"!0\" .. \"!8\", other)\n"
            "  18, 20  FILE is not a valid program (as for 'check')\n"
            "   1  an upload ended by an unexpected line or a line that could not be read\n"
-           "   2  wrong arguments, or a file that cannot be read or written\n";
+           "   2  wrong arguments, or a file that cannot be read or written (a backup folder\n"
+           "      that exists already, a manifest or file that fails its checksum)\n"
+           "  With several --port: the status of the first port that failed, else 3 when\n"
+           "  one differs, else 0.\n";
 }
 
 // Without --type a download takes the axis count of its file, and the other commands the
@@ -606,9 +659,30 @@ int run(const QStringList& args, const QString& help) {
         return 0;
     }
     const CommandRunner runner = runnerFor(o.command);
-    if (runner == nullptr)
+    if (runner == nullptr && !BackupCli::isCommand(o.command))
         return usageError(QStringLiteral("unknown command %1").arg(o.command));
     prepareTables(o);
+
+    if (BackupCli::isCommand(o.command)) {
+        BackupCli::Request r;
+        r.command = o.command;
+        r.folder = o.file;
+        r.ports = o.ports;
+        if (r.ports.isEmpty()) {
+            QString why;
+            const QString port = chosenPort(o, &why);
+            if (port.isEmpty())
+                return usageError(why);
+            r.ports << port;
+        }
+        r.settings = o.settings;
+        r.langNo = RunConfig::languageNo();
+        r.replyMs = o.replyTimeout;
+        r.wake = o.wake;
+        r.json = o.json;
+        r.clearEmpty = o.clearEmpty;
+        return BackupCli::run(r);
+    }
 
     std::unique_ptr<ProgramDoc> doc;
     if (o.command == QLatin1String("download")) {

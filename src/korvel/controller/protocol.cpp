@@ -281,7 +281,7 @@ void KorvelProtocol::stopExecute() {
 void KorvelProtocol::startUpload(int iChannel) {
     m_uploadEnd = UploadEnd::None;
     if (m_buffer)
-        m_buffer->beginUpload(iChannel);
+        m_buffer->beginUpload(iChannel, m_uploadAxes);
     sendUpload(iChannel);
 }
 
@@ -385,6 +385,8 @@ void KorvelProtocol::onLoadReply(const QString& line) {
     if (!start && !stop) {
         if (m_link->checkReplyError(line) == ReplyCheck::ErrorShown)
             downIdle(DownloadWait::Transfer);
+        else if (m_program && m_program->getStep() < 1)
+            sendPgWrt(); // an empty program clears the channel
         else
             sendStep(1);
         return;
@@ -521,7 +523,7 @@ void KorvelProtocol::startVerify() {
     // The upload chain, into a buffer of its own: no program window comes of it.
     if (!m_verifyBuffer)
         m_verifyBuffer = std::make_unique<UploadBuffer>();
-    m_verifyBuffer->beginUpload(m_downChannel);
+    m_verifyBuffer->beginUpload(m_downChannel, m_uploadAxes);
     m_verifyLines = 0;
     if (m_down) {
         m_down->comWait(Activity::Busy, DownloadWait::Transfer);

@@ -145,6 +145,8 @@ public:
     void setUploadBuffer(UploadBuffer* buffer) { m_buffer = buffer; }
     UploadBuffer* uploadBuffer() const { return m_buffer; }
     void setWindowMaker(ProgramWindowMaker* maker) { m_maker = maker; }
+    // The axis count uploads and read-backs convert lines with; 0: the controller type in use.
+    void setUploadAxes(int axes) { m_uploadAxes = axes; }
 
     // After a completed download the program is read back from its channel and compared.
     void setVerifyAfterDownload(bool on) { m_verify = on; }
@@ -256,6 +258,7 @@ private:
     bool m_attached = false;
     qint16 m_sendStepNo = 0;
     int m_downChannel = 0;
+    int m_uploadAxes = 0;
     int m_chInfDownChannel = 0;
     bool m_queryAfterDownload = false;
     bool m_verify = false;

@@ -190,11 +190,11 @@ UploadRecord& UploadBuffer::recordRef(int iStep, int iAxis) {
     return m_records[static_cast<size_t>((iStep - 1) * MaxAxes + (iAxis - 1))];
 }
 
-void UploadBuffer::beginUpload(int iChannel) {
+void UploadBuffer::beginUpload(int iChannel, int axisCount) {
     for (UploadRecord& r : m_records)
         r.command = Cmd::Filler;
     m_nextStep = 1;
-    m_axisCount = RunConfig::controllerType();
+    m_axisCount = axisCount >= 1 && axisCount <= MaxAxes ? axisCount : RunConfig::controllerType();
     m_channel = iChannel;
 }
 

@@ -21,8 +21,9 @@ public:
     static constexpr int MaxSteps = 200;
     static constexpr int MaxAxes = 3;
 
-    // Resets the command numbers to the filler and takes the axis count from the controller type.
-    void beginUpload(int iChannel);
+    // Resets the command numbers to the filler and takes the axis count from the controller type,
+    // or the one given (a controller that reported its own).
+    void beginUpload(int iChannel, int axisCount = 0);
     // Converts one program line into the next step. False when the line is refused; the step
     // does not advance then.
     bool storeUploadLine(const QString& line);

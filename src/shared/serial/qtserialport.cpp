@@ -20,7 +20,7 @@ QtSerialPort::~QtSerialPort() {
 }
 
 QString QtSerialPort::deviceName() const {
-    return PortMap::devicePath(m_commPort);
+    return m_devicePath.isEmpty() ? PortMap::devicePath(m_commPort) : m_devicePath;
 }
 
 void QtSerialPort::setSettings(const QString& settings) {

@@ -29,8 +29,10 @@ public:
     QString lastError() const override { return m_lastError; }
     PortOpenFailure openFailure() const override { return m_openFailure; }
 
-    // The device behind the selected port.
+    // The device behind the selected port: the one given here, else COMn through the port map.
     QString deviceName() const;
+    // A device named directly, for this port alone (several tools' ports in one process).
+    void setDevicePath(const QString& path) { m_devicePath = path; }
 
 private:
     void applyLineParameters();
@@ -40,6 +42,7 @@ private:
 
     QSerialPort m_port;
     int m_commPort = 1;
+    QString m_devicePath;
     QString m_settings = QStringLiteral("9600,N,8,1");
     bool m_notify = false;
     std::function<void()> m_handler;

@@ -1,9 +1,6 @@
 #include "shared/serial/serialsession.h"
 
-#include "shared/portmap.h"
-
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 SerialSession::SerialSession() {
     m_port.setReceiveHandler([this] { m_link.onReceive(); });
@@ -25,12 +22,8 @@ QString SerialSession::selectPort(const QString& portOrPath) {
         m_port.setCommPort(m.captured(1).toInt());
         return QString();
     }
-    m_portMap = std::make_unique<QTemporaryFile>();
-    if (!m_portMap->open())
-        return QStringLiteral("cannot write a temporary port map: ") + m_portMap->errorString();
-    m_portMap->write("COM1=" + portOrPath.toLocal8Bit() + "\n");
-    m_portMap->flush();
-    qputenv(PortMap::OverrideVariable, m_portMap->fileName().toLocal8Bit());
+    // The path is this session's alone: several sessions in one process each have their own.
     m_port.setCommPort(1);
+    m_device.setDevicePath(portOrPath);
     return QString();
 }

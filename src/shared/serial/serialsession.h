@@ -10,8 +10,6 @@
 
 #include <memory>
 
-class QTemporaryFile;
-
 // The serial wiring of a program or a tool, made once: the device, the port that keeps it across
 // a chain of requests, the reply and line-end timers and the link; the device's arrivals and the
 // timers' ticks go to the link. Whoever owns the session gives the link its dispatchers.
@@ -30,9 +28,8 @@ public:
     QTimer& replyTimer() { return m_replyTimer; }
     QTimer& crLfTimer() { return m_crLfTimer; }
 
-    // The port a tool is told to use: COM1 to COM8 through the port map, or a device path, which
-    // goes behind COM1 of a private port map for this run. Empty when it is selected, otherwise
-    // why it could not be.
+    // The port a tool is told to use: COM1 to COM8 through the port map, or a device path for
+    // this session alone. Empty when it is selected, otherwise why it could not be.
     QString selectPort(const QString& portOrPath);
 
 private:
@@ -43,5 +40,4 @@ private:
     QtLinkTimer m_reply{&m_replyTimer};
     QtLinkTimer m_crLf{&m_crLfTimer};
     SerialLink m_link{&m_port, &m_reply, &m_crLf};
-    std::unique_ptr<QTemporaryFile> m_portMap;
 };
