@@ -38,12 +38,17 @@ QString titleKey(JobKind kind) {
 }
 
 QString stepText(const QString& step) {
-    return step.isEmpty() ? text("Mes008") : step;
+    return step.isEmpty() ? text("Mes008") : text("Mes009").arg(step);
+}
+
+// Two digits, as the job's own lines and the backup's files name a channel.
+QString channelNo(int channel) {
+    return QStringLiteral("%1").arg(channel, 2, 10, QLatin1Char('0'));
 }
 
 // A differing channel, and where it differs first.
 void addChannelDifference(QStringList& lines, const ChannelReport& c) {
-    lines << text("Mes021").arg(QString::number(c.channel),
+    lines << text("Mes021").arg(channelNo(c.channel),
                                 dlgBackup::channelContent(c.backupState, c.backupSteps),
                                 dlgBackup::channelContent(c.state, c.steps));
     if (c.firstDifference > 0)
@@ -280,14 +285,14 @@ RestoreAnswer dlgBackup::confirmRestore(const JobReport& plan) {
 QString dlgBackup::channelContent(const QString& state, int steps) {
     if (state.isEmpty() || state == QLatin1String("N"))
         return text("Mes006");
-    return text("Mes007").arg(QString::number(steps));
+    return text(steps == 1 ? "Mes005" : "Mes007").arg(QString::number(steps));
 }
 
 QString dlgBackup::restoreQuestion(const JobReport& plan) {
     QStringList lines{text("Mes050").arg(QDir::toNativeSeparators(plan.folder)), QString()};
     bool replaces = false;
     for (const ChannelReport& c : plan.channels) {
-        const QString ch = QString::number(c.channel);
+        const QString ch = channelNo(c.channel);
         const QString now = channelContent(c.state, c.steps);
         switch (c.action) {
         case ChannelReport::Action::Replace:
@@ -339,8 +344,7 @@ QStringList dlgBackup::summaryLines(const JobReport& r) {
     case JobKind::Backup:
         for (const ChannelReport& c : r.channels) {
             if (c.saved)
-                lines << text("Mes011").arg(QString::number(c.channel),
-                                            channelContent(c.state, c.steps));
+                lines << text("Mes011").arg(channelNo(c.channel), channelContent(c.state, c.steps));
         }
         lines << text("Mes010").arg(QString::number(r.channelsWithProgram()),
                                     QString::number(r.totalSteps()));
@@ -351,8 +355,7 @@ QStringList dlgBackup::summaryLines(const JobReport& r) {
     case JobKind::Compare:
         for (const ChannelReport& c : r.channels) {
             if (c.equal)
-                lines << text("Mes020").arg(QString::number(c.channel),
-                                            channelContent(c.state, c.steps));
+                lines << text("Mes020").arg(channelNo(c.channel), channelContent(c.state, c.steps));
             else
                 addChannelDifference(lines, c);
         }
@@ -365,7 +368,7 @@ QStringList dlgBackup::summaryLines(const JobReport& r) {
         break;
     case JobKind::Restore:
         for (const ChannelReport& c : r.channels) {
-            const QString ch = QString::number(c.channel);
+            const QString ch = channelNo(c.channel);
             switch (c.action) {
             case ChannelReport::Action::Replace:
                 lines << (c.written

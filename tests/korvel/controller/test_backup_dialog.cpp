@@ -232,8 +232,8 @@ void TestBackupDialog::backupWritesTheFolderAndShowsTheSummary() {
 
     // The summary closes the log, in the run's language.
     const QStringList summary{
-        text("Mes011").arg(QStringLiteral("1"), text("Mes007").arg(3)),
-        text("Mes011").arg(QStringLiteral("5"), text("Mes007").arg(2)),
+        text("Mes011").arg(QStringLiteral("01"), text("Mes007").arg(3)),
+        text("Mes011").arg(QStringLiteral("05"), text("Mes007").arg(2)),
         text("Mes010").arg(QStringLiteral("2"), QStringLiteral("5")),
         text("Mes012").arg(seen.report.parameterCount),
         text("Mes013").arg(QDir::toNativeSeparators(folder)),
@@ -364,8 +364,8 @@ void TestBackupDialog::compareShowsEqualThenTheDifferences() {
         const Seen seen = runJob(r, "mnuComCompare");
         QCOMPARE(seen.title, text("Title003"));
         QCOMPARE(seen.report.status, JobReport::Status::Done);
-        QVERIFY(seen.log.contains(text("Mes020").arg(QStringLiteral("1"), text("Mes007").arg(3))));
-        QVERIFY(seen.log.contains(text("Mes020").arg(QStringLiteral("2"), text("Mes006"))));
+        QVERIFY(seen.log.contains(text("Mes020").arg(QStringLiteral("01"), text("Mes007").arg(3))));
+        QVERIFY(seen.log.contains(text("Mes020").arg(QStringLiteral("02"), text("Mes006"))));
         QVERIFY(seen.log.contains(text("Mes023").arg(seen.report.parameterCount)));
         QCOMPARE(seen.log.last(), text("Mes026"));
         for (const QString& request : r.sim->requests())
@@ -377,7 +377,7 @@ void TestBackupDialog::compareShowsEqualThenTheDifferences() {
     const Seen seen = runJob(other, "mnuComCompare");
     QCOMPARE(seen.report.status, JobReport::Status::Differs);
     const int ch1 = seen.log.indexOf(
-        text("Mes021").arg(QStringLiteral("1"), text("Mes007").arg(3), text("Mes007").arg(3)));
+        text("Mes021").arg(QStringLiteral("01"), text("Mes007").arg(3), text("Mes007").arg(3)));
     QVERIFY2(ch1 >= 0, qPrintable(seen.log.join(QLatin1Char('\n'))));
     const QString first = seen.log.value(ch1 + 1);
     QVERIFY2(
@@ -386,11 +386,12 @@ void TestBackupDialog::compareShowsEqualThenTheDifferences() {
     const ChannelReport& c1 = seen.report.channels.at(0);
     QCOMPARE(c1.firstDifference, 2);
     QCOMPARE(first, QStringLiteral("    ") +
-                        text("Mes022").arg(QStringLiteral("2"), c1.backupStep, c1.controllerStep));
+                        text("Mes022").arg(QStringLiteral("2"), text("Mes009").arg(c1.backupStep),
+                                           text("Mes009").arg(c1.controllerStep)));
     QVERIFY(c1.backupStep != c1.controllerStep);
-    QVERIFY(seen.log.contains(text("Mes020").arg(QStringLiteral("5"), text("Mes007").arg(2))));
+    QVERIFY(seen.log.contains(text("Mes020").arg(QStringLiteral("05"), text("Mes007").arg(2))));
     QVERIFY(seen.log.contains(
-        text("Mes021").arg(QStringLiteral("9"), text("Mes006"), text("Mes007").arg(1))));
+        text("Mes021").arg(QStringLiteral("09"), text("Mes006"), text("Mes005").arg(1))));
     QCOMPARE(seen.report.parameterDifferences.size(), 1);
     const ParameterDifference& d = seen.report.parameterDifferences.front();
     QCOMPARE(d.parNo, 11);
@@ -435,20 +436,20 @@ void TestBackupDialog::restoreAsksThenEndsEqual() {
     QCOMPARE(seen.title, text("Title002"));
     const QStringList asked = question.split(QLatin1Char('\n'));
     QCOMPARE(asked.first(), text("Mes050").arg(QDir::toNativeSeparators(folder)));
-    QVERIFY2(asked.contains(text("Mes051").arg(QStringLiteral("1"), text("Mes007").arg(3),
+    QVERIFY2(asked.contains(text("Mes051").arg(QStringLiteral("01"), text("Mes007").arg(3),
                                                text("Mes007").arg(3))),
              qPrintable(question));
-    QVERIFY2(asked.contains(text("Mes053").arg(QStringLiteral("9"), text("Mes007").arg(1))),
+    QVERIFY2(asked.contains(text("Mes053").arg(QStringLiteral("09"), text("Mes005").arg(1))),
              qPrintable(question));
     QCOMPARE(asked.last(), text("Mes054").arg(1));
     // Channel 5 is equal already: the plan does not name it.
     QVERIFY(!question.contains(
-        text("Mes051").arg(QStringLiteral("5"), text("Mes007").arg(2), text("Mes007").arg(2))));
+        text("Mes051").arg(QStringLiteral("05"), text("Mes007").arg(2), text("Mes007").arg(2))));
 
     QCOMPARE(seen.report.status, JobReport::Status::Done);
-    QVERIFY2(seen.log.contains(text("Mes030").arg(QStringLiteral("1"), text("Mes007").arg(3))),
+    QVERIFY2(seen.log.contains(text("Mes030").arg(QStringLiteral("01"), text("Mes007").arg(3))),
              qPrintable(seen.log.join(QLatin1Char('\n'))));
-    QVERIFY(seen.log.contains(text("Mes032").arg(QStringLiteral("9"))));
+    QVERIFY(seen.log.contains(text("Mes032").arg(QStringLiteral("09"))));
     QVERIFY(seen.report.flashStored);
     QVERIFY(seen.log.contains(text("Mes036")));
     QCOMPARE(seen.log.last(), text("Mes037"));

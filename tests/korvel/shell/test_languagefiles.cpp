@@ -48,9 +48,9 @@ QList<Keys> inventory() {
         {"FrmProg", range("Mes", 1, 6)},
         {"dlgComSetup", QStringList{title} + range("Cap", 1, 11) + range("Mes", 1, 7)},
         {"dlgDown", QStringList{title} + range("Cap", 1, 7) + range("Mes", 1, 6)},
-        {"dlgBackup", range("Title", 1, 3) + range("Cap", 1, 3) + range("Mes", 1, 4) +
-                          range("Mes", 6, 8) + range("Mes", 10, 14) + range("Mes", 20, 27) +
-                          range("Mes", 30, 38) + range("Mes", 40, 44) + range("Mes", 50, 56) +
+        {"dlgBackup", range("Title", 1, 3) + range("Cap", 1, 3) + range("Mes", 1, 9) +
+                          range("Mes", 10, 14) + range("Mes", 20, 27) + range("Mes", 30, 38) +
+                          range("Mes", 40, 44) + range("Mes", 50, 56) +
                           QStringList{QStringLiteral("Mes059")}},
         {"dlgUP", QStringList{title} + range("Cap", 1, 4)},
         {"dlgExe", QStringList{title} + range("Cap", 1, 4)},
@@ -221,15 +221,16 @@ void TestLanguageFiles::placeholdersPresent_data() {
         {"dlgComSetup", "Mes006", 3}, {"dlgComSetup", "Mes007", 1}, {"dlgDown", "Mes005", 2},
         {"dlgDown", "Mes006", 2},     {"Help", "Mes001", 1},        {"Help", "Mes002", 1},
         {"MsgBox", "Mes080", 1},      {"dlgBackup", "Mes003", 1},   {"dlgBackup", "Mes004", 1},
-        {"dlgBackup", "Mes007", 1},   {"dlgBackup", "Mes010", 2},   {"dlgBackup", "Mes011", 2},
-        {"dlgBackup", "Mes012", 1},   {"dlgBackup", "Mes013", 1},   {"dlgBackup", "Mes020", 2},
-        {"dlgBackup", "Mes021", 3},   {"dlgBackup", "Mes022", 3},   {"dlgBackup", "Mes023", 1},
-        {"dlgBackup", "Mes024", 4},   {"dlgBackup", "Mes025", 3},   {"dlgBackup", "Mes027", 2},
-        {"dlgBackup", "Mes030", 2},   {"dlgBackup", "Mes031", 1},   {"dlgBackup", "Mes032", 1},
-        {"dlgBackup", "Mes033", 2},   {"dlgBackup", "Mes034", 2},   {"dlgBackup", "Mes035", 1},
-        {"dlgBackup", "Mes038", 2},   {"dlgBackup", "Mes040", 1},   {"dlgBackup", "Mes041", 1},
-        {"dlgBackup", "Mes050", 1},   {"dlgBackup", "Mes051", 3},   {"dlgBackup", "Mes052", 2},
-        {"dlgBackup", "Mes053", 2},   {"dlgBackup", "Mes054", 1}};
+        {"dlgBackup", "Mes005", 1},   {"dlgBackup", "Mes007", 1},   {"dlgBackup", "Mes009", 1},
+        {"dlgBackup", "Mes010", 2},   {"dlgBackup", "Mes011", 2},   {"dlgBackup", "Mes012", 1},
+        {"dlgBackup", "Mes013", 1},   {"dlgBackup", "Mes020", 2},   {"dlgBackup", "Mes021", 3},
+        {"dlgBackup", "Mes022", 3},   {"dlgBackup", "Mes023", 1},   {"dlgBackup", "Mes024", 4},
+        {"dlgBackup", "Mes025", 3},   {"dlgBackup", "Mes027", 2},   {"dlgBackup", "Mes030", 2},
+        {"dlgBackup", "Mes031", 1},   {"dlgBackup", "Mes032", 1},   {"dlgBackup", "Mes033", 2},
+        {"dlgBackup", "Mes034", 2},   {"dlgBackup", "Mes035", 1},   {"dlgBackup", "Mes038", 2},
+        {"dlgBackup", "Mes040", 1},   {"dlgBackup", "Mes041", 1},   {"dlgBackup", "Mes050", 1},
+        {"dlgBackup", "Mes051", 3},   {"dlgBackup", "Mes052", 2},   {"dlgBackup", "Mes053", 2},
+        {"dlgBackup", "Mes054", 1}};
     for (int language : {0, 1}) {
         for (const Text& t : texts)
             QTest::addRow("LANG%d %s %s", language, t.section, t.key)
