@@ -322,14 +322,16 @@ QStringList dlgBackup::summaryLines(const JobReport& r) {
     case JobReport::Status::Running:
         return lines;
     case JobReport::Status::Failed:
-        lines << text("Mes040").arg(r.message);
+        // The box shows the message's paragraphs; the log keeps it on one line.
+        lines << text("Mes040").arg(r.message.simplified());
         if (r.kind == JobKind::Backup)
             lines << text("Mes043");
         else if (r.kind == JobKind::Restore && changedAnything(r))
             lines << text("Mes044");
         return lines;
     case JobReport::Status::Stopped:
-        lines << (r.message.isEmpty() ? text("Mes042") : text("Mes041").arg(r.message));
+        lines << (r.message.isEmpty() ? text("Mes042")
+                                      : text("Mes041").arg(r.message.simplified()));
         if (r.kind == JobKind::Backup)
             lines << text("Mes043");
         else if (r.kind == JobKind::Restore && changedAnything(r))

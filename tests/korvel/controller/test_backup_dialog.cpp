@@ -48,7 +48,7 @@ private Q_SLOTS:
 
 namespace {
 
-constexpr int ReplyMs = 400;
+constexpr int ReplyMs = 1000;
 constexpr int LongWait = 60000;
 
 QString text(const char* key) {
@@ -219,7 +219,7 @@ void TestBackupDialog::backupWritesTheFolderAndShowsTheSummary() {
 
     QCOMPARE(seen.title, text("Title001"));
     QCOMPARE(seen.folder, QDir::toNativeSeparators(parent.path() + QStringLiteral("/backup")));
-    QCOMPARE(seen.report.status, JobReport::Status::Done);
+    QVERIFY2(seen.report.status == JobReport::Status::Done, qPrintable(seen.report.message));
     QCOMPARE(folder, parent.path() + QStringLiteral("/backup"));
     QCOMPARE(seen.bar, seen.barMax);
     for (const QString& name : {QStringLiteral("channel-01.txt"), QStringLiteral("channel-05.txt"),
@@ -286,7 +286,7 @@ void TestBackupDialog::stopInTheMiddleLeavesNoFolder() {
         QTest::mouseClick(d->cmdStop(), Qt::LeftButton);
     });
     QVERIFY(refusedClose);
-    QCOMPARE(seen.report.status, JobReport::Status::Stopped);
+    QVERIFY2(seen.report.status == JobReport::Status::Stopped, qPrintable(seen.report.message));
     QVERIFY(seen.bar < seen.barMax);
     QCOMPARE(seen.log.last(), text("Mes043"));
     QVERIFY(messages.shown().isEmpty());
@@ -304,11 +304,11 @@ void TestBackupDialog::lineFaultEndsWithItsMessage() {
     QTemporaryDir parent;
     r.dialogs.answers << parent.path() + QStringLiteral("/backup");
     const Seen seen = runJob(r, "mnuComBackup");
-    QCOMPARE(seen.report.status, JobReport::Status::Failed);
+    QVERIFY2(seen.report.status == JobReport::Status::Failed, qPrintable(seen.report.message));
     QVERIFY(!seen.report.message.isEmpty());
     QCOMPARE(messages.shown().size(), 1);
     QCOMPARE(messages.shown().front().text, seen.report.message);
-    QVERIFY(seen.log.contains(text("Mes040").arg(seen.report.message)));
+    QVERIFY(seen.log.contains(text("Mes040").arg(seen.report.message.simplified())));
     QCOMPARE(seen.log.last(), text("Mes043"));
     QVERIFY(!QFile::exists(parent.path() + QStringLiteral("/backup")));
 }
@@ -363,7 +363,7 @@ void TestBackupDialog::compareShowsEqualThenTheDifferences() {
         r.dialogs.answers << folder;
         const Seen seen = runJob(r, "mnuComCompare");
         QCOMPARE(seen.title, text("Title003"));
-        QCOMPARE(seen.report.status, JobReport::Status::Done);
+        QVERIFY2(seen.report.status == JobReport::Status::Done, qPrintable(seen.report.message));
         QVERIFY(seen.log.contains(text("Mes020").arg(QStringLiteral("01"), text("Mes007").arg(3))));
         QVERIFY(seen.log.contains(text("Mes020").arg(QStringLiteral("02"), text("Mes006"))));
         QVERIFY(seen.log.contains(text("Mes023").arg(seen.report.parameterCount)));
@@ -375,7 +375,7 @@ void TestBackupDialog::compareShowsEqualThenTheDifferences() {
     Rig other(simState(true));
     other.dialogs.answers << folder;
     const Seen seen = runJob(other, "mnuComCompare");
-    QCOMPARE(seen.report.status, JobReport::Status::Differs);
+    QVERIFY2(seen.report.status == JobReport::Status::Differs, qPrintable(seen.report.message));
     const int ch1 = seen.log.indexOf(
         text("Mes021").arg(QStringLiteral("01"), text("Mes007").arg(3), text("Mes007").arg(3)));
     QVERIFY2(ch1 >= 0, qPrintable(seen.log.join(QLatin1Char('\n'))));
@@ -446,7 +446,7 @@ void TestBackupDialog::restoreAsksThenEndsEqual() {
     QVERIFY(!question.contains(
         text("Mes051").arg(QStringLiteral("05"), text("Mes007").arg(2), text("Mes007").arg(2))));
 
-    QCOMPARE(seen.report.status, JobReport::Status::Done);
+    QVERIFY2(seen.report.status == JobReport::Status::Done, qPrintable(seen.report.message));
     QVERIFY2(seen.log.contains(text("Mes030").arg(QStringLiteral("01"), text("Mes007").arg(3))),
              qPrintable(seen.log.join(QLatin1Char('\n'))));
     QVERIFY(seen.log.contains(text("Mes032").arg(QStringLiteral("09"))));
@@ -458,7 +458,7 @@ void TestBackupDialog::restoreAsksThenEndsEqual() {
     RecordingPresenter quiet;
     other.dialogs.answers << folder;
     const Seen again = runJob(other, "mnuComCompare");
-    QCOMPARE(again.report.status, JobReport::Status::Done);
+    QVERIFY2(again.report.status == JobReport::Status::Done, qPrintable(again.report.message));
     QCOMPARE(again.log.last(), text("Mes026"));
 }
 
