@@ -110,7 +110,8 @@ public:
 };
 
 ControllerJob::ControllerJob(SerialLink& link, const JobOptions& options)
-    : m_link(link), m_options(options), m_protocol(&link), m_tap(std::make_unique<LogTap>()) {
+    : m_link(link), m_options(options), m_protocol(&link), m_tap(std::make_unique<LogTap>()),
+      m_ownerMessenger(link.messenger()), m_ownerGate(link.windowGate()) {
     if (options.defs)
         m_defs = *options.defs;
     m_ngGuard.setSingleShot(true);
@@ -127,8 +128,16 @@ ControllerJob::~ControllerJob() {
     if (m_dialogOpen)
         m_link.endDialog(m_dialog);
     m_link.endExchange();
-    m_link.setMessenger(nullptr);
+    // The link goes back as it was found, but for its dispatchers, which its owner attaches.
+    m_link.setMessenger(m_ownerMessenger);
+    m_link.setWindowGate(m_ownerGate);
     m_link.setTrafficLog(nullptr);
+}
+
+void ControllerJob::dropParamLink() {
+    m_transfer.reset();
+    m_paramLink.reset();
+    m_link.setWindowGate(m_ownerGate);
 }
 
 QString ControllerJob::text(const char* key) const {
@@ -288,10 +297,8 @@ void ControllerJob::afterParameters() {
 // ---- the chains ----
 
 void ControllerJob::useKorvelLink(LinkDialog dialog) {
-    if (m_paramLink) {
-        m_transfer.reset();
-        m_paramLink.reset();
-    }
+    if (m_paramLink)
+        dropParamLink();
     m_protocol.attach();
     m_protocol.setDownloadView(this);
     m_protocol.setUploadView(this);
@@ -315,8 +322,7 @@ void ControllerJob::useParamLink() {
         m_link.endDialog(m_dialog);
         m_dialogOpen = false;
     }
-    m_transfer.reset();
-    m_paramLink.reset();
+    dropParamLink();
     m_paramLink = std::make_unique<ParamLink>(m_link);
     m_paramLink->setIntervals(m_options.replyMs, m_options.flashReplyMs);
     m_paramLink->setMessageSink([this](const QString& message, MsgIcon icon) {
@@ -564,8 +570,7 @@ void ControllerJob::paramChainEnded() {
         m_report.controllerType = m_report.axisCount;
         m_report.parameterCount = m_defs.axisParCount + m_defs.commonParCount;
         m_readReceived = false;
-        m_transfer.reset();
-        m_paramLink.reset();
+        dropParamLink();
         next();
         return;
     }
@@ -576,10 +581,15 @@ void ControllerJob::paramChainEnded() {
     }
     if (chain == Chain::Flash && outcome == TransferState::Outcome::FlashDone) {
         m_report.flashStored = true;
-        m_transfer.reset();
-        m_paramLink.reset();
+        dropParamLink();
         next();
         return;
+    }
+    // The parameter link says what failed in words only: the code comes from what the line
+    // brought, an error reply or nothing at all.
+    if (m_failureCode == 0) {
+        const int code = replyErrorCode(m_tap->lastLine());
+        m_failureCode = code != 0 ? code : m_tap->received.isEmpty() ? Msg::NoReply : 0;
     }
     failFromMessages(text(chain == Chain::ParamRead ? "Mes017" : "Mes018"));
 }

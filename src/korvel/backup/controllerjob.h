@@ -204,6 +204,7 @@ private:
 
     void useKorvelLink(LinkDialog dialog);
     void useParamLink();
+    void dropParamLink();
 
     // DownloadView
     void dispChInf(const QString& sMsg) override;
@@ -238,6 +239,8 @@ private:
     JobObserver* m_observer = nullptr;
     TrafficLog* m_log = nullptr;
     std::unique_ptr<LogTap> m_tap;
+    LinkMessenger* m_ownerMessenger;
+    WindowGate* m_ownerGate;
     bool m_dialogOpen = false;
     LinkDialog m_dialog = LinkDialog::Download;
 
