@@ -148,6 +148,9 @@ public:
         m_device = m_session.device().deviceName();
         if (!problem.isEmpty() || !m_session.port().open()) {
             m_report.port = m_port;
+            m_report.kind = m_request.command == QLatin1String("backup")    ? JobKind::Backup
+                            : m_request.command == QLatin1String("restore") ? JobKind::Restore
+                                                                            : JobKind::Compare;
             m_report.status = JobReport::Status::Failed;
             m_report.exitCode = Msg::NoReply;
             m_report.message = problem.isEmpty()
