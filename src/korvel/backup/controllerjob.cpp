@@ -220,13 +220,22 @@ void ControllerJob::planReads() {
     });
     for (int ch = 1; ch <= BackupFolder::ChannelCount; ++ch)
         queue(ChannelQueryBytes, [this, ch] { queryChannel(ch); });
+    // Once the channels are known, so is the whole: the uploads after the parameters are
+    // counted now, with the axis count expected, and the bar's length stays.
+    queue(0, [this] {
+        m_uploadEstimateAxes = expectedAxes();
+        for (const ChannelReport& c : m_report.channels)
+            m_total += c.steps > 0 ? uploadBytes(c.steps, m_uploadEstimateAxes) : 0;
+        next();
+    });
     queue(parameterBytes(false), [this] { readParameters(); });
     queue(0, [this] { afterParameters(); });
 }
 
-void ControllerJob::queue(qint64 weight, std::function<void()> run) {
+void ControllerJob::queue(qint64 weight, std::function<void()> run, bool count) {
     m_steps.append(Step{weight, std::move(run)});
-    m_total += weight;
+    if (count)
+        m_total += weight;
 }
 
 void ControllerJob::next() {
@@ -271,7 +280,9 @@ void ControllerJob::afterParameters() {
     for (const ChannelReport& c : m_report.channels) {
         if (c.steps > 0) {
             const int ch = c.channel;
-            queue(uploadBytes(c.steps, axes), [this, ch] { uploadChannel(ch); });
+            queue(
+                uploadBytes(c.steps, m_uploadEstimateAxes), [this, ch] { uploadChannel(ch); },
+                false);
         }
     }
     switch (m_report.kind) {
@@ -763,6 +774,18 @@ void ControllerJob::fail(const QString& message, int exitCode) {
 }
 
 void ControllerJob::stop() {
+    // Taken up from the event loop: a Stop that comes from inside a chain's own callback (an
+    // observer's) must not end that chain under the protocol's feet.
+    if (!m_running || m_stopPosted)
+        return;
+    m_stopPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_stopPosted = false;
+        stopNow();
+    });
+}
+
+void ControllerJob::stopNow() {
     if (!m_running || m_confirming)
         return;
     m_stopping = true;

@@ -1,15 +1,19 @@
+#include "baxwin/mdlfile.h"
 #include "korvel/backup/backupfolder.h"
+#include "korvel/backup/controllerjob.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
 #include "korvel/model/programfile.h"
 #include "korvel/model/runconfig.h"
 #include "shared/portmap.h"
+#include "shared/serial/serialsession.h"
 
 #include "simprocess.h"
 #include "smallfs.h"
 #include "testenv.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,6 +108,8 @@ private Q_SLOTS:
     void eightPortsAtOnce();
     void backupOfSeveralPorts();
     void targetThatExists();
+    void progressAndStop_data();
+    void progressAndStop();
     void writerOnFullAndReadOnlyDisk();
     void readerEdges_data();
     void readerEdges();
@@ -478,6 +484,89 @@ void TestBackup::targetThatExists() {
     QCOMPARE(r.code, 2);
     QVERIFY(r.err.contains(QStringLiteral("already exists and is not an empty folder")));
     QCOMPARE(sim.requests().size(), before);
+}
+
+// The job in this process, on a real port: the progress it reports, and Stop.
+namespace {
+struct Watcher : JobObserver {
+    QList<QPair<qint64, qint64>> progress;
+    QStringList steps;
+    QString stopAt;
+    ControllerJob* job = nullptr;
+    QEventLoop loop;
+    JobReport report;
+    bool finished = false;
+    void jobProgress(qint64 done, qint64 total) override { progress << qMakePair(done, total); }
+    void jobStep(const QString& text) override {
+        steps << text;
+        if (!stopAt.isEmpty() && text.contains(stopAt))
+            job->stop();
+    }
+    void jobFinished(const JobReport& r) override {
+        report = r;
+        finished = true;
+        loop.quit();
+    }
+};
+} // namespace
+
+void TestBackup::progressAndStop_data() {
+    QTest::addColumn<QString>("stopAt");
+    QTest::newRow("to the end") << QString();
+    QTest::newRow("stopped in an upload") << "Uploading channel 09";
+    QTest::newRow("stopped in the parameter read") << "Reading the parameters";
+}
+
+void TestBackup::progressAndStop() {
+    QFETCH(QString, stopAt);
+    SimProcess sim({QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--latency"),
+                    QStringLiteral("5")},
+                   SimProcess::KeepLog,
+                   simState(3,
+                            {{2, QStringLiteral("L"), kPrograms[3]},
+                             {9, QStringLiteral("E"), kPrograms[3]},
+                             {15, QStringLiteral("T"), kShort[3]}},
+                            false));
+    ParDefs defs;
+    QVERIFY(MdlFile::loadParDefs(MdlFile::definitionFilePath(1), defs));
+    SerialSession session;
+    session.selectPort(sim.device());
+    session.port().setReceiveNotifications(true);
+    JobOptions options;
+    options.defs = &defs;
+    options.replyMs = 1000;
+    ControllerJob job(session.link(), options);
+    Watcher w;
+    w.stopAt = stopAt;
+    w.job = &job;
+    job.setObserver(&w);
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QStringLiteral("b"));
+    job.startBackup(folder);
+    if (!w.finished)
+        w.loop.exec();
+    QVERIFY(!job.running());
+    if (stopAt.isEmpty()) {
+        QCOMPARE(w.report.status, JobReport::Status::Done);
+        QCOMPARE(w.report.totalSteps(), 2 * 6 + 1);
+        QVERIFY(QFile::exists(folder + QStringLiteral("/backup.json")));
+        // One bar over the whole: it never goes back once the channels are known, and ends full.
+        QVERIFY(w.progress.size() > 20);
+        QCOMPARE(w.progress.last().first, w.progress.last().second);
+        for (qsizetype i = 17; i < w.progress.size(); ++i) {
+            QVERIFY(w.progress[i].first >= w.progress[i - 1].first);
+            QCOMPARE(w.progress[i].second, w.progress.last().second);
+        }
+        return;
+    }
+    QCOMPARE(w.report.status, JobReport::Status::Stopped);
+    QVERIFY2(w.steps.last().startsWith(stopAt), qPrintable(w.steps.last()));
+    QCOMPARE(entries(parent.path()), QStringList());
+    // The controller's upload is ended as the upload dialog's Stop ends it.
+    if (stopAt.startsWith(QLatin1String("Uploading")))
+        QTRY_COMPARE(sim.requests().mid(sim.requests().indexOf(QStringLiteral("UPLOAD:09"))).last(),
+                     QStringLiteral("NG:"));
+    QVERIFY(!sim.requests().contains(QStringLiteral("UPLOAD:15")));
 }
 
 void TestBackup::writerOnFullAndReadOnlyDisk() {
