@@ -8,6 +8,7 @@
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
 #include "korvel/model/runconfig.h"
+#include "reportingsim.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/serial/serialsession.h"
@@ -31,25 +32,6 @@ namespace {
 constexpr double BackupTarget = 1.10;
 constexpr double RestoreTarget = 1.25;
 constexpr int Controllers = 8;
-
-// The simulator with its report, for the wire-time bound of its session.
-struct Sim {
-    QString report;
-    SimProcess process;
-    Sim(const QStringList& args, const QString& reportPath, const QByteArray& state = {})
-        : report(reportPath), process(args + QStringList{QStringLiteral("--report"), reportPath},
-                                      SimProcess::NoLog, state) {}
-    double finish() {
-        process.stop();
-        QFile f(report);
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        return QJsonDocument::fromJson(f.readAll())
-            .object()
-            .value(QStringLiteral("wireTimeSeconds"))
-            .toDouble();
-    }
-};
 
 // One link with a job on it; counts the jobs still running.
 struct Run : JobObserver {
@@ -143,7 +125,7 @@ int main(int argc, char** argv) {
     // The backup.
     const QString folder = dir.filePath(QStringLiteral("backup"));
     {
-        Sim sim(paced, dir.filePath(QStringLiteral("backup.json")), state);
+        ReportingSim sim(paced, dir.filePath(QStringLiteral("backup.json")), state);
         std::vector<std::unique_ptr<Run>> runs;
         runs.push_back(std::make_unique<Run>(sim.process.device(), options));
         const double seconds = runAll(runs, [&](Run& r) { r.job->startBackup(folder); });
@@ -168,10 +150,10 @@ int main(int argc, char** argv) {
     // The restore onto one, then onto eight at once.
     double one = 0;
     for (const int count : {1, Controllers}) {
-        std::vector<std::unique_ptr<Sim>> sims;
+        std::vector<std::unique_ptr<ReportingSim>> sims;
         std::vector<std::unique_ptr<Run>> runs;
         for (int i = 0; i < count; ++i) {
-            sims.push_back(std::make_unique<Sim>(
+            sims.push_back(std::make_unique<ReportingSim>(
                 paced, dir.filePath(QStringLiteral("restore-%1-%2.json").arg(count).arg(i))));
             runs.push_back(std::make_unique<Run>(sims.back()->process.device(), options));
         }

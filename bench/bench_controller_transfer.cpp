@@ -9,6 +9,7 @@
 #include "korvel/model/programfile.h"
 #include "korvel/model/runconfig.h"
 #include "korvel/model/uploadbuffer.h"
+#include "reportingsim.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/linesplitter.h"
@@ -144,26 +145,6 @@ public:
     void showLinkMessage(int) override { ++failures; }
 };
 
-// The simulator with its report, for the wire-time bound of its session.
-struct Sim {
-    QString report;
-    SimProcess process;
-    Sim(const QStringList& args, const QString& reportPath)
-        : report(reportPath), process(args + QStringList{QStringLiteral("--report"), reportPath}) {}
-    QString device() const { return process.device(); }
-    // Ends the simulator; its wire-time bound in seconds.
-    double finish() {
-        process.stop();
-        QFile f(report);
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        return QJsonDocument::fromJson(f.readAll())
-            .object()
-            .value(QStringLiteral("wireTimeSeconds"))
-            .toDouble();
-    }
-};
-
 struct Rig {
     QtSerialPort qport;
     LingeringPort chain{&qport};
@@ -260,7 +241,7 @@ int main(int argc, char* argv[]) {
     for (int run = 0; run < runs * 2; ++run) {
         const bool bUpload = run % 2 == 1;
         const char* what = bUpload ? "upload  " : "download";
-        Sim opening(paced, dir.filePath(QStringLiteral("open.json")));
+        ReportingSim opening(paced, dir.filePath(QStringLiteral("open.json")));
         pointCom1At(opening.device(), dir);
         Rig r(QStringLiteral("38400,N,8,1"));
         r.protocol.setProgram(&doc);
@@ -271,7 +252,7 @@ int main(int argc, char* argv[]) {
         r.chain.releaseDevice();
         const double openBound = opening.finish();
 
-        Sim transfer(paced, dir.filePath(QStringLiteral("transfer.json")));
+        ReportingSim transfer(paced, dir.filePath(QStringLiteral("transfer.json")));
         pointCom1At(transfer.device(), dir);
         r.port.resetTurnarounds();
         r.port.byteNs = 10'000'000'000LL / 38400;
@@ -327,7 +308,7 @@ int main(int argc, char* argv[]) {
     // bound plus 0.5 s.
     std::vector<double> verifiedSlack;
     for (int run = 0; run < runs; ++run) {
-        Sim opening(paced, dir.filePath(QStringLiteral("open.json")));
+        ReportingSim opening(paced, dir.filePath(QStringLiteral("open.json")));
         pointCom1At(opening.device(), dir);
         Rig r(QStringLiteral("38400,N,8,1"));
         r.protocol.setProgram(&doc);
@@ -335,7 +316,7 @@ int main(int argc, char* argv[]) {
         r.open(false);
         r.chain.releaseDevice();
         opening.finish();
-        Sim transfer(paced, dir.filePath(QStringLiteral("transfer.json")));
+        ReportingSim transfer(paced, dir.filePath(QStringLiteral("transfer.json")));
         pointCom1At(transfer.device(), dir);
         r.views.verified = false;
         QElapsedTimer t;
@@ -357,8 +338,9 @@ int main(int argc, char* argv[]) {
 
     // Unpaced: the program's turn-around per exchange.
     for (const bool bUpload : {false, true}) {
-        Sim sim({QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--state"), state},
-                dir.filePath(QStringLiteral("fast.json")));
+        ReportingSim sim(
+            {QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--state"), state},
+            dir.filePath(QStringLiteral("fast.json")));
         pointCom1At(sim.device(), dir);
         Rig r(QStringLiteral("38400,N,8,1"));
         r.protocol.setProgram(&doc);

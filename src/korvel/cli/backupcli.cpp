@@ -1,4 +1,5 @@
 #include "korvel/cli/backupcli.h"
+#include "korvel/cli/options.h"
 
 #include "baxwin/mdlfile.h"
 #include "korvel/backup/backupfolder.h"
@@ -25,17 +26,8 @@ namespace BackupCli {
 
 namespace {
 
-void out(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-void err(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
-}
+using CliOptions::err;
+using CliOptions::out;
 
 // The folder a port's backup goes in when several ports are backed up at once: its name
 // without /dev/, slashes made dashes ("ttyUSB0", "serial-by-id-usb-...", "COM3").
