@@ -2,12 +2,14 @@
 // against the simulator's wire-time bound at 38400 bit/s, and without pacing the program's own
 // turn-around from a reply's last byte to the next request's first byte.
 #include "docmaker.h"
+#include "fullprogram.h"
 #include "korvel/controller/protocol.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
 #include "korvel/model/programfile.h"
 #include "korvel/model/runconfig.h"
 #include "korvel/model/uploadbuffer.h"
+#include "reportingsim.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/linesplitter.h"
@@ -143,63 +145,6 @@ public:
     void showLinkMessage(int) override { ++failures; }
 };
 
-// The simulator with its report, for the wire-time bound of its session.
-struct Sim {
-    QString report;
-    SimProcess process;
-    Sim(const QStringList& args, const QString& reportPath)
-        : report(reportPath), process(args + QStringList{QStringLiteral("--report"), reportPath}) {}
-    QString device() const { return process.device(); }
-    // Ends the simulator; its wire-time bound in seconds.
-    double finish() {
-        process.stop();
-        QFile f(report);
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        return QJsonDocument::fromJson(f.readAll())
-            .object()
-            .value(QStringLiteral("wireTimeSeconds"))
-            .toDouble();
-    }
-};
-
-// A full program: 200 steps of three axes with long values, a few step-wide commands between.
-void fillProgram(ProgramDoc& doc) {
-    auto put = [&doc](int axis, int step, int cmd, const QStringList& v) {
-        ValueArray a = defaultValues(cmd);
-        a[0] = QString::number(cmd);
-        for (int i = 0; i < v.size(); ++i)
-            a[i + 1] = v[i];
-        doc.applyCellEdit(axis, step, cmd, a);
-    };
-    for (int s = 1; s <= 200; ++s) {
-        switch (s % 5) {
-        case 0:
-            put(1, s, 16, {QString::number(s * 100)});
-            break;
-        case 1:
-            for (int a = 1; a <= 3; ++a)
-                put(a, s, 1, {QString::number(-12345678 + s * a)});
-            break;
-        case 2:
-            for (int a = 1; a <= 3; ++a)
-                put(a, s, 6,
-                    {QStringLiteral("500"), QString::number(600000 - s), QStringLiteral("250")});
-            break;
-        case 3:
-            for (int a = 1; a <= 3; ++a)
-                put(a, s, 7, {QString::number(s * 1000 * a)});
-            break;
-        default:
-            put(1, s, 3, {QString::number(99999999 - s)});
-            put(2, s, 4, {});
-            put(3, s, 9, {QString::number(s % 16)});
-            break;
-        }
-        doc.fillSteps(s);
-    }
-}
-
 struct Rig {
     QtSerialPort qport;
     LingeringPort chain{&qport};
@@ -275,7 +220,7 @@ int main(int argc, char* argv[]) {
     buildParameterLimits();
     ProgramDoc doc(RunConfig::maxSteps());
     doc.setAxis(3);
-    fillProgram(doc);
+    fillFullProgram(doc);
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("state.json"));
     const QStringList paced{QStringLiteral("--axes"),  QStringLiteral("3"),
@@ -296,7 +241,7 @@ int main(int argc, char* argv[]) {
     for (int run = 0; run < runs * 2; ++run) {
         const bool bUpload = run % 2 == 1;
         const char* what = bUpload ? "upload  " : "download";
-        Sim opening(paced, dir.filePath(QStringLiteral("open.json")));
+        ReportingSim opening(paced, dir.filePath(QStringLiteral("open.json")));
         pointCom1At(opening.device(), dir);
         Rig r(QStringLiteral("38400,N,8,1"));
         r.protocol.setProgram(&doc);
@@ -307,7 +252,7 @@ int main(int argc, char* argv[]) {
         r.chain.releaseDevice();
         const double openBound = opening.finish();
 
-        Sim transfer(paced, dir.filePath(QStringLiteral("transfer.json")));
+        ReportingSim transfer(paced, dir.filePath(QStringLiteral("transfer.json")));
         pointCom1At(transfer.device(), dir);
         r.port.resetTurnarounds();
         r.port.byteNs = 10'000'000'000LL / 38400;
@@ -363,7 +308,7 @@ int main(int argc, char* argv[]) {
     // bound plus 0.5 s.
     std::vector<double> verifiedSlack;
     for (int run = 0; run < runs; ++run) {
-        Sim opening(paced, dir.filePath(QStringLiteral("open.json")));
+        ReportingSim opening(paced, dir.filePath(QStringLiteral("open.json")));
         pointCom1At(opening.device(), dir);
         Rig r(QStringLiteral("38400,N,8,1"));
         r.protocol.setProgram(&doc);
@@ -371,7 +316,7 @@ int main(int argc, char* argv[]) {
         r.open(false);
         r.chain.releaseDevice();
         opening.finish();
-        Sim transfer(paced, dir.filePath(QStringLiteral("transfer.json")));
+        ReportingSim transfer(paced, dir.filePath(QStringLiteral("transfer.json")));
         pointCom1At(transfer.device(), dir);
         r.views.verified = false;
         QElapsedTimer t;
@@ -393,8 +338,9 @@ int main(int argc, char* argv[]) {
 
     // Unpaced: the program's turn-around per exchange.
     for (const bool bUpload : {false, true}) {
-        Sim sim({QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--state"), state},
-                dir.filePath(QStringLiteral("fast.json")));
+        ReportingSim sim(
+            {QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--state"), state},
+            dir.filePath(QStringLiteral("fast.json")));
         pointCom1At(sim.device(), dir);
         Rig r(QStringLiteral("38400,N,8,1"));
         r.protocol.setProgram(&doc);

@@ -3,6 +3,7 @@
 // the click on Download to the completion message, the log's lines and the resident memory.
 // Every download must cost what the first did, however long the dialog's log has grown. A
 // second series keeps a small log limit, so that dropping the oldest lines is measured too.
+#include "fullprogram.h"
 #include "korvel/controller/dlgDown.h"
 #include "korvel/model/FrmProg.h"
 #include "korvel/model/commandtable.h"
@@ -84,43 +85,6 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
 
 bool idle(const dlgDown* d) {
     return d->cmdTx()->isEnabled() && d->cmdClose()->isEnabled() && !d->cmdStop()->isEnabled();
-}
-
-// The program of bench_controller_transfer: 200 steps of three axes with long values.
-void fillProgram(ProgramDoc& doc) {
-    auto put = [&doc](int axis, int step, int cmd, const QStringList& v) {
-        ValueArray a = defaultValues(cmd);
-        a[0] = QString::number(cmd);
-        for (int i = 0; i < v.size(); ++i)
-            a[i + 1] = v[i];
-        doc.applyCellEdit(axis, step, cmd, a);
-    };
-    for (int s = 1; s <= 200; ++s) {
-        switch (s % 5) {
-        case 0:
-            put(1, s, 16, {QString::number(s * 100)});
-            break;
-        case 1:
-            for (int a = 1; a <= 3; ++a)
-                put(a, s, 1, {QString::number(-12345678 + s * a)});
-            break;
-        case 2:
-            for (int a = 1; a <= 3; ++a)
-                put(a, s, 6,
-                    {QStringLiteral("500"), QString::number(600000 - s), QStringLiteral("250")});
-            break;
-        case 3:
-            for (int a = 1; a <= 3; ++a)
-                put(a, s, 7, {QString::number(s * 1000 * a)});
-            break;
-        default:
-            put(1, s, 3, {QString::number(99999999 - s)});
-            put(2, s, 4, {});
-            put(3, s, 9, {QString::number(s % 16)});
-            break;
-        }
-        doc.fillSteps(s);
-    }
 }
 
 struct Figures {
@@ -256,7 +220,7 @@ int main(int argc, char* argv[]) {
         MDIFormMain main;
         main.ShowMainDialog();
         FrmProg* form = main.makeNewForm(3);
-        fillProgram(form->doc());
+        fillFullProgram(form->doc());
         main.setMenuEnabled();
         QApplication::processEvents();
 

@@ -169,8 +169,7 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     target->grdProg()->viewport()->installEventFilter(&counter);
     for (int i = 0; i < runs; ++i) {
-        main.childArea()->setActiveSubWindow(
-            qobject_cast<QMdiSubWindow*>(target->parentWidget()));
+        main.childArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(target->parentWidget()));
         source->selectSteps(1, 100);
         target->setCurrentCell(50, 1);
         target->selectAxisCells();
@@ -190,8 +189,7 @@ int main(int argc, char* argv[]) {
         target->undo();
 
         // The moved program in front, so that its grid is drawn.
-        main.childArea()->setActiveSubWindow(
-            qobject_cast<QMdiSubWindow*>(source->parentWidget()));
+        main.childArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(source->parentWidget()));
         source->selectSteps(51, 100);
         QApplication::processEvents();
         counter.paints = 0;

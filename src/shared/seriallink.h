@@ -115,7 +115,9 @@ public:
     void setUploadDispatcher(ReplyDispatcher* dispatcher) { m_uploadDispatcher = dispatcher; }
     void setPendingRequests(PendingRequests* pending) { m_pending = pending; }
     void setMessenger(LinkMessenger* messenger) { m_messenger = messenger; }
+    LinkMessenger* messenger() const { return m_messenger; }
     void setWindowGate(WindowGate* gate) { m_gate = gate; }
+    WindowGate* windowGate() const { return m_gate; }
     // Every sent text and received chunk goes to the log while one is attached.
     void setTrafficLog(TrafficLog* log) { m_log = log; }
     TrafficLog* trafficLog() const { return m_log; }

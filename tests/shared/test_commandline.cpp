@@ -250,7 +250,8 @@ void TestCommandLine::korvelCliHelpListsEveryCommand() {
             listed << m.captured(1);
     }
     QCOMPARE(listed, (QStringList{"check", "steps", "pdf", "check-connection", "chinf", "download",
-                                  "upload", "start", "stop", "help"}));
+                                  "upload", "start", "stop", "backup", "restore", "compare-backup",
+                                  "help"}));
     for (const QString& command : listed) {
         if (command == QLatin1String("help"))
             continue;

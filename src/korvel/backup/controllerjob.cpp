@@ -110,7 +110,8 @@ public:
 };
 
 ControllerJob::ControllerJob(SerialLink& link, const JobOptions& options)
-    : m_link(link), m_options(options), m_protocol(&link), m_tap(std::make_unique<LogTap>()) {
+    : m_link(link), m_options(options), m_protocol(&link), m_tap(std::make_unique<LogTap>()),
+      m_ownerMessenger(link.messenger()), m_ownerGate(link.windowGate()) {
     if (options.defs)
         m_defs = *options.defs;
     m_ngGuard.setSingleShot(true);
@@ -127,8 +128,16 @@ ControllerJob::~ControllerJob() {
     if (m_dialogOpen)
         m_link.endDialog(m_dialog);
     m_link.endExchange();
-    m_link.setMessenger(nullptr);
+    // The link goes back as it was found, but for its dispatchers, which its owner attaches.
+    m_link.setMessenger(m_ownerMessenger);
+    m_link.setWindowGate(m_ownerGate);
     m_link.setTrafficLog(nullptr);
+}
+
+void ControllerJob::dropParamLink() {
+    m_transfer.reset();
+    m_paramLink.reset();
+    m_link.setWindowGate(m_ownerGate);
 }
 
 QString ControllerJob::text(const char* key) const {
@@ -211,13 +220,22 @@ void ControllerJob::planReads() {
     });
     for (int ch = 1; ch <= BackupFolder::ChannelCount; ++ch)
         queue(ChannelQueryBytes, [this, ch] { queryChannel(ch); });
+    // Once the channels are known, so is the whole: the uploads after the parameters are
+    // counted now, with the axis count expected, and the bar's length stays.
+    queue(0, [this] {
+        m_uploadEstimateAxes = expectedAxes();
+        for (const ChannelReport& c : m_report.channels)
+            m_total += c.steps > 0 ? uploadBytes(c.steps, m_uploadEstimateAxes) : 0;
+        next();
+    });
     queue(parameterBytes(false), [this] { readParameters(); });
     queue(0, [this] { afterParameters(); });
 }
 
-void ControllerJob::queue(qint64 weight, std::function<void()> run) {
+void ControllerJob::queue(qint64 weight, std::function<void()> run, bool count) {
     m_steps.append(Step{weight, std::move(run)});
-    m_total += weight;
+    if (count)
+        m_total += weight;
 }
 
 void ControllerJob::next() {
@@ -262,7 +280,9 @@ void ControllerJob::afterParameters() {
     for (const ChannelReport& c : m_report.channels) {
         if (c.steps > 0) {
             const int ch = c.channel;
-            queue(uploadBytes(c.steps, axes), [this, ch] { uploadChannel(ch); });
+            queue(
+                uploadBytes(c.steps, m_uploadEstimateAxes), [this, ch] { uploadChannel(ch); },
+                false);
         }
     }
     switch (m_report.kind) {
@@ -288,10 +308,8 @@ void ControllerJob::afterParameters() {
 // ---- the chains ----
 
 void ControllerJob::useKorvelLink(LinkDialog dialog) {
-    if (m_paramLink) {
-        m_transfer.reset();
-        m_paramLink.reset();
-    }
+    if (m_paramLink)
+        dropParamLink();
     m_protocol.attach();
     m_protocol.setDownloadView(this);
     m_protocol.setUploadView(this);
@@ -315,8 +333,7 @@ void ControllerJob::useParamLink() {
         m_link.endDialog(m_dialog);
         m_dialogOpen = false;
     }
-    m_transfer.reset();
-    m_paramLink.reset();
+    dropParamLink();
     m_paramLink = std::make_unique<ParamLink>(m_link);
     m_paramLink->setIntervals(m_options.replyMs, m_options.flashReplyMs);
     m_paramLink->setMessageSink([this](const QString& message, MsgIcon icon) {
@@ -564,8 +581,7 @@ void ControllerJob::paramChainEnded() {
         m_report.controllerType = m_report.axisCount;
         m_report.parameterCount = m_defs.axisParCount + m_defs.commonParCount;
         m_readReceived = false;
-        m_transfer.reset();
-        m_paramLink.reset();
+        dropParamLink();
         next();
         return;
     }
@@ -576,10 +592,15 @@ void ControllerJob::paramChainEnded() {
     }
     if (chain == Chain::Flash && outcome == TransferState::Outcome::FlashDone) {
         m_report.flashStored = true;
-        m_transfer.reset();
-        m_paramLink.reset();
+        dropParamLink();
         next();
         return;
+    }
+    // The parameter link says what failed in words only: the code comes from what the line
+    // brought, an error reply or nothing at all.
+    if (m_failureCode == 0) {
+        const int code = replyErrorCode(m_tap->lastLine());
+        m_failureCode = code != 0 ? code : m_tap->received.isEmpty() ? Msg::NoReply : 0;
     }
     failFromMessages(text(chain == Chain::ParamRead ? "Mes017" : "Mes018"));
 }
@@ -753,6 +774,18 @@ void ControllerJob::fail(const QString& message, int exitCode) {
 }
 
 void ControllerJob::stop() {
+    // Taken up from the event loop: a Stop that comes from inside a chain's own callback (an
+    // observer's) must not end that chain under the protocol's feet.
+    if (!m_running || m_stopPosted)
+        return;
+    m_stopPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_stopPosted = false;
+        stopNow();
+    });
+}
+
+void ControllerJob::stopNow() {
     if (!m_running || m_confirming)
         return;
     m_stopping = true;

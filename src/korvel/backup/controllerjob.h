@@ -151,7 +151,8 @@ public:
     // Reads everything, asks with the plan, then downloads each differing program with its
     // read-back, writes the parameters, stores them in flash and reads back to confirm.
     void startRestore(const BackupContent& backup);
-    // Ends the job at once as the dialogs' Stop does; nothing of a backup stays behind.
+    // Ends the job as the dialogs' Stop does, as soon as the event loop takes it up (within the
+    // same turn); nothing of a backup stays behind.
     void stop();
 
     bool running() const { return m_running; }
@@ -174,13 +175,15 @@ private:
 
     void begin(JobKind kind);
     void planReads();
-    void queue(qint64 weight, std::function<void()> run);
+    // count: the weight is added to the whole now (false: it was counted ahead).
+    void queue(qint64 weight, std::function<void()> run, bool count = true);
     void next();
     void advance(qint64 bytes);
     void jobStep(const QString& line);
     void fail(const QString& message, int exitCode);
     void failFromMessages(const QString& fallback);
     void finish();
+    void stopNow();
     QString text(const char* key) const;
     int expectedAxes() const;
     qint64 parameterBytes(bool write) const;
@@ -204,6 +207,7 @@ private:
 
     void useKorvelLink(LinkDialog dialog);
     void useParamLink();
+    void dropParamLink();
 
     // DownloadView
     void dispChInf(const QString& sMsg) override;
@@ -238,6 +242,8 @@ private:
     JobObserver* m_observer = nullptr;
     TrafficLog* m_log = nullptr;
     std::unique_ptr<LogTap> m_tap;
+    LinkMessenger* m_ownerMessenger;
+    WindowGate* m_ownerGate;
     bool m_dialogOpen = false;
     LinkDialog m_dialog = LinkDialog::Download;
 
@@ -248,12 +254,14 @@ private:
     QList<Step> m_steps;
     bool m_running = false;
     bool m_stopping = false;
+    bool m_stopPosted = false;
     bool m_confirming = false;
     qint64 m_done = 0;
     qint64 m_total = 0;
     qint64 m_stepWeight = 0;
     qint64 m_stepDone = 0;
     qint64 m_lineWeight = 1;
+    int m_uploadEstimateAxes = UploadBuffer::MaxAxes;
 
     // The running chain.
     Chain m_chain = Chain::None;

@@ -1,4 +1,5 @@
 #include "korvel/cli/backupcli.h"
+#include "korvel/cli/options.h"
 
 #include "baxwin/mdlfile.h"
 #include "korvel/backup/backupfolder.h"
@@ -25,17 +26,8 @@ namespace BackupCli {
 
 namespace {
 
-void out(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-void err(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
-}
+using CliOptions::err;
+using CliOptions::out;
 
 // The folder a port's backup goes in when several ports are backed up at once: its name
 // without /dev/, slashes made dashes ("ttyUSB0", "serial-by-id-usb-...", "COM3").
@@ -148,6 +140,9 @@ public:
         m_device = m_session.device().deviceName();
         if (!problem.isEmpty() || !m_session.port().open()) {
             m_report.port = m_port;
+            m_report.kind = m_request.command == QLatin1String("backup")    ? JobKind::Backup
+                            : m_request.command == QLatin1String("restore") ? JobKind::Restore
+                                                                            : JobKind::Compare;
             m_report.status = JobReport::Status::Failed;
             m_report.exitCode = Msg::NoReply;
             m_report.message = problem.isEmpty()

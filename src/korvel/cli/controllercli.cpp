@@ -57,17 +57,8 @@ const QStringList kCommands{
     QStringLiteral("check-connection"), QStringLiteral("chinf"), QStringLiteral("download"),
     QStringLiteral("upload"),           QStringLiteral("start"), QStringLiteral("stop")};
 
-void out(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-void err(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
-}
+using CliOptions::err;
+using CliOptions::out;
 
 int usageError(const QString& why) {
     err(QStringLiteral("korvel-cli: %1\nTry 'korvel-cli --help'.\n").arg(why));

@@ -1,5 +1,7 @@
 #include "korvel/cli/options.h"
 
+#include <cstdio>
+
 namespace CliOptions {
 
 QString split(const QStringList& args, qsizetype& i, const QStringList& valued, QString& name,
@@ -17,6 +19,18 @@ QString split(const QStringList& args, qsizetype& i, const QStringList& valued, 
         value = args[++i];
     }
     return QString();
+}
+
+void out(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace CliOptions

@@ -10,4 +10,8 @@ namespace CliOptions {
 QString split(const QStringList& args, qsizetype& i, const QStringList& valued, QString& name,
               QString& value);
 
+// Text to stdout or stderr as UTF-8, at once (a progress line, a report that a script reads).
+void out(const QString& text);
+void err(const QString& text);
+
 } // namespace CliOptions
