@@ -14,6 +14,10 @@ struct MessageRequest {
     MsgButtons buttons = MsgButtons::Ok;
     MsgIcon icon = MsgIcon::None;
     MsgResult defaultButton = MsgResult::Ok;
+    // A check box under the text when checkBox is not empty: shown as *checked holds it, and
+    // the operator's final choice written back there.
+    QString checkBox;
+    bool* checked = nullptr;
 };
 
 class MessagePresenter {

@@ -127,6 +127,10 @@ public:
     }
     // Tests shorten the waits.
     void setIntervals(int replyMs, int crLfMs, int wakeMs);
+    // The waits in force, so that whoever changes them for a while can give them back.
+    int replyInterval() const { return m_replyMs; }
+    int crLfInterval() const { return m_crLfMs; }
+    int wakeInterval() const { return m_wakeMs; }
 
     SerialPortService* port() const { return m_port; }
 

@@ -19,11 +19,22 @@ public:
         saveCalls << QStringList{filter, initialDir, initialName};
         return take();
     }
+    QString getNewFolder(const QString& title, const QString& initialDir,
+                         const QString& proposedName) override {
+        folderCalls << QStringList{title, initialDir, proposedName};
+        return take();
+    }
+    QString getExistingFolder(const QString& title, const QString& initialDir) override {
+        folderCalls << QStringList{title, initialDir};
+        return take();
+    }
 
     QStringList answers;
     QStringList openFilters;
     // The filter, the folder and the name each save dialog was opened with.
     QList<QStringList> saveCalls;
+    // The title, the folder and (for a new one) the proposed name each folder question had.
+    QList<QStringList> folderCalls;
 
 private:
     QString take() { return answers.isEmpty() ? QString() : answers.takeFirst(); }

@@ -26,10 +26,16 @@ void TrafficLogLines::putMsg(const QString& sMsg, bool bDir) {
     }
     const QString text = trafficText(sMsg);
     const QChar mark = bDir ? QLatin1Char('<') : QLatin1Char('>');
-    if (!m_lines.isEmpty() && m_lines.last().startsWith(mark))
+    if (!m_lastIsNote && !m_lines.isEmpty() && m_lines.last().startsWith(mark))
         m_lines.last() += text;
     else
         addLine(mark + text);
+    m_lastIsNote = false;
+}
+
+void TrafficLogLines::note(const QString& text) {
+    addLine(text);
+    m_lastIsNote = true;
 }
 
 void TrafficLogLines::addLine(const QString& line) {
@@ -52,6 +58,7 @@ void TrafficLogLines::setLimit(int lines) {
 void TrafficLogLines::clear() {
     m_lines.clear();
     m_dropped = 0;
+    m_lastIsNote = false;
 }
 
 QString trafficLogHeader(const QDateTime& when, int commPort, const QString& device,

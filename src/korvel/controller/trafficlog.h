@@ -29,6 +29,9 @@ public:
     explicit TrafficLogLines(int limit = DefaultLimit) : m_limit(qMax(1, limit)) {}
     void putMsg(const QString& sMsg, bool bDir) override;
     void setNewLine() override { m_bNewLine = true; }
+    // A line of its own that is no traffic (what a job is doing, its summary); the traffic
+    // after it starts a line of its own too.
+    void note(const QString& text);
     const QStringList& lines() const { return m_lines; }
     // Lines dropped from the front to keep within the limit, since the last clear.
     qint64 dropped() const { return m_dropped; }
@@ -43,4 +46,5 @@ private:
     int m_limit;
     qint64 m_dropped = 0;
     bool m_bNewLine = false;
+    bool m_lastIsNote = false;
 };

@@ -62,6 +62,12 @@ public:
     // Empty when cancelled. An existing file is replaced only after the user confirms.
     virtual QString getSaveFileName(const QString& filter, const QString& initialDir,
                                     const QString& initialName) = 0;
+    // A folder to be made (a backup's): the path of the name chosen in initialDir, proposed as
+    // proposedName; it need not exist. Empty when cancelled.
+    virtual QString getNewFolder(const QString& title, const QString& initialDir,
+                                 const QString& proposedName) = 0;
+    // An existing folder (a backup to read). Empty when cancelled.
+    virtual QString getExistingFolder(const QString& title, const QString& initialDir) = 0;
 };
 
 // How the reader gets and gives up a program window.

@@ -1,6 +1,10 @@
 #include "korvel/shell/MDIFormMain.h"
 
+#include "baxwin/mdlfile.h"
+#include "korvel/backup/backupfolder.h"
+#include "korvel/backup/controllerjob.h"
 #include "korvel/controller/commcommands.h"
+#include "korvel/controller/dlgBackup.h"
 #include "korvel/model/FrmProg.h"
 #include "korvel/model/commandtable.h"
 #include "korvel/model/jumpcheck.h"
@@ -19,6 +23,7 @@
 #include "shared/comsettings.h"
 #include "shared/inifile.h"
 #include "shared/lingeringport.h"
+#include "shared/portmap.h"
 #include "shared/serial/serialsession.h"
 #include "shared/seriallink.h"
 #include "shared/ui/captions.h"
@@ -30,6 +35,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -340,6 +346,15 @@ void MDIFormMain::buildCommMenu() {
                              &MDIFormMain::mnuComUL_Click);
     m_menus.comExe = addEntry(comm, "mnuComExe", "Cap001", "ｺﾝﾄﾛｰﾗ制御...", QKeySequence(),
                               &MDIFormMain::mnuComExe_Click);
+    comm->addSeparator()->setObjectName(QStringLiteral("CommsepaBackup"));
+    m_menus.comBackup =
+        addEntry(comm, "mnuComBackup", "Cap047", "コントローラのバックアップ(&B)...",
+                 QKeySequence(), &MDIFormMain::mnuComBackup_Click);
+    m_menus.comRestore = addEntry(comm, "mnuComRestore", "Cap048", "コントローラの復元(&R)...",
+                                  QKeySequence(), &MDIFormMain::mnuComRestore_Click);
+    m_menus.comCompare =
+        addEntry(comm, "mnuComCompare", "Cap049", "コントローラとバックアップの比較(&P)...",
+                 QKeySequence(), &MDIFormMain::mnuComCompare_Click);
     comm->addSeparator()->setObjectName(QStringLiteral("Commsepa2"));
     m_menus.commChk = addEntry(comm, "mnuCommChk", "Cap003", "通信確認...", QKeySequence(),
                                &MDIFormMain::mnuCommChk_Click);
@@ -578,6 +593,9 @@ void MDIFormMain::updateMenus() {
     m_menus.comTx->setEnabled(steps && port);
     m_menus.comUL->setEnabled(port);
     m_menus.comExe->setEnabled(port);
+    // A whole-controller job needs what an upload needs: the configured port.
+    for (QAction* a : {m_menus.comBackup, m_menus.comRestore, m_menus.comCompare})
+        a->setEnabled(port);
     // The manual and the version touch neither a program nor the line: always there.
     m_menus.help->menuAction()->setEnabled(true);
 }
@@ -1028,6 +1046,99 @@ void MDIFormMain::mnuCommChk_Click() {
         return;
     const ActiveKeeper keep(this);
     m_comm->connectionCheck();
+}
+
+void MDIFormMain::mnuComBackup_Click() {
+    if (usable(m_menus.comm, m_menus.comBackup))
+        runControllerJob(JobKind::Backup);
+}
+
+void MDIFormMain::mnuComRestore_Click() {
+    if (usable(m_menus.comm, m_menus.comRestore))
+        runControllerJob(JobKind::Restore);
+}
+
+void MDIFormMain::mnuComCompare_Click() {
+    if (usable(m_menus.comm, m_menus.comCompare))
+        runControllerJob(JobKind::Compare);
+}
+
+void MDIFormMain::runControllerJob(JobKind kind) {
+    const ActiveKeeper keep(this);
+    setMenuDispCmd(false);
+    const QString section = QStringLiteral("dlgBackup");
+    const auto refuse = [&section](const char* key, const QString& folder, const QString& why) {
+        MessageRequest r;
+        r.title = programTitle();
+        r.text = langFile()
+                     .GetINIStr(section, QLatin1String(key))
+                     .arg(QDir::toNativeSeparators(folder)) +
+                 QLatin1Char('\n') + why;
+        r.icon = MsgIcon::Exclamation;
+        presentMessage(r);
+    };
+    QString folder;
+    std::shared_ptr<BackupContent> backup;
+    QString why;
+    if (kind == JobKind::Backup) {
+        const QString proposed =
+            QDateTime::currentDateTime().toString(QStringLiteral("'backup-'yyyyMMdd-HHmm"));
+        folder = m_dialogs->getNewFolder(langFile().GetINIStr(section, QStringLiteral("Mes001")),
+                                         m_backupDir, proposed);
+        if (folder.isEmpty())
+            return;
+        m_backupDir = QFileInfo(folder).absolutePath();
+        if (!BackupFolder::checkTarget(folder, &why)) {
+            refuse("Mes003", folder, why);
+            return;
+        }
+    } else {
+        folder = m_dialogs->getExistingFolder(
+            langFile().GetINIStr(section, QStringLiteral("Mes002")), m_backupDir);
+        if (folder.isEmpty())
+            return;
+        m_backupDir = QFileInfo(folder).absolutePath();
+        backup = std::make_shared<BackupContent>();
+        // A backup that does not check out sends nothing.
+        if (!BackupFolder::read(folder, backup.get(), &why)) {
+            refuse("Mes004", folder, why);
+            return;
+        }
+    }
+    // The parameters as Baxwin defines them in this language.
+    const QString definitions = MdlFile::definitionFilePath(RunConfig::languageNo());
+    ParDefs defs;
+    if (!MdlFile::loadParDefs(definitions, defs))
+        return;
+    SerialLink& line = link();
+    const SerialPortService* port = line.port();
+    JobOptions options;
+    options.port = QStringLiteral("COM%1").arg(port->commPort());
+    options.device = PortMap::devicePath(port->commPort());
+    options.settings = port->settings();
+    options.wake = true;
+    options.replyMs = line.replyInterval();
+    options.defs = &defs;
+    options.definitions = QFileInfo(definitions).fileName();
+    const int replyMs = line.replyInterval();
+    const int crLfMs = line.crLfInterval();
+    const int wakeMs = line.wakeInterval();
+    {
+        dlgBackup dialog(kind, line, options, this);
+        if (kind == JobKind::Backup)
+            dialog.setTarget(folder);
+        else
+            dialog.setBackup(backup);
+        dialog.exec();
+    }
+    // The job has gone: the link is the main window's again, as it was before.
+    line.setTrafficLog(nullptr);
+    line.setReplyTimeoutHandler(nullptr);
+    line.setIntervals(replyMs, crLfMs, wakeMs);
+    line.setMessenger(m_messenger.get());
+    line.setWindowGate(m_gate.get());
+    m_comm->protocol().attach();
+    updateMenus();
 }
 
 void MDIFormMain::mnuHelpManual_Click() {

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+enum class JobKind;
 class CommCommands;
 class FrmCmd;
 class FrmProg;
@@ -89,6 +90,10 @@ public:
     void mnuComUL_Click();
     void mnuComExe_Click();
     void mnuCommChk_Click();
+    // The whole controller: back up into a new folder, restore or compare with a backup.
+    void mnuComBackup_Click();
+    void mnuComRestore_Click();
+    void mnuComCompare_Click();
     void mnuHelpManual_Click();
     void mnuHelpAbout_Click();
 
@@ -158,6 +163,9 @@ private:
         QAction* comTx = nullptr;
         QAction* comUL = nullptr;
         QAction* comExe = nullptr;
+        QAction* comBackup = nullptr;
+        QAction* comRestore = nullptr;
+        QAction* comCompare = nullptr;
         QAction* commChk = nullptr;
         QAction* helpManual = nullptr;
         QAction* helpAbout = nullptr;
@@ -183,6 +191,8 @@ private:
     // Before a download: true when the program's jump targets are all within its steps, or the
     // operator chose to go on all the same.
     bool confirmJumpTargets(const FrmProg* form) const;
+    // Asks for the folder, runs the job's dialog on the link and gives the link back.
+    void runControllerJob(JobKind kind);
     QPoint nextCascadePosition(const QMdiSubWindow* fresh) const;
     static bool usable(const QMenu* menu);
     static bool usable(const QMenu* menu, const QAction* entry);
@@ -200,6 +210,8 @@ private:
     std::unique_ptr<PrintDialogs> m_ownPrint;
     PrintDialogs* m_print;
     QString m_findText;
+    // Where the last backup folder was chosen in this run; the next question starts there.
+    QString m_backupDir;
     QPointer<FrmCmd> m_cmd;
     std::unique_ptr<SerialSession> m_session;
     std::unique_ptr<SerialSettings> m_com;

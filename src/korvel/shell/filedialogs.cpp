@@ -29,3 +29,32 @@ QString QtProgramFileDialogs::getSaveFileName(const QString& filter, const QStri
         return QString();
     return dialog.selectedFiles().front();
 }
+
+QString QtProgramFileDialogs::getNewFolder(const QString& title, const QString& initialDir,
+                                           const QString& proposedName) {
+    const QString start = initialDir.isEmpty()
+                              ? proposedName
+                              : QDir(QDir::fromNativeSeparators(initialDir)).filePath(proposedName);
+    // A name to be made, as Save As asks for one: the folder need not exist, and the caller
+    // refuses one that holds anything.
+    QFileDialog dialog(m_parent, title, start);
+    dialog.setObjectName(QStringLiteral("dlgCommonNewFolder"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().front();
+}
+
+QString QtProgramFileDialogs::getExistingFolder(const QString& title, const QString& initialDir) {
+    QFileDialog dialog(m_parent, title, QDir::fromNativeSeparators(initialDir));
+    dialog.setObjectName(QStringLiteral("dlgCommonFolder"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().front();
+}

@@ -1,6 +1,7 @@
 #include "shared/ui/qtmessagepresenter.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 
 namespace {
@@ -60,9 +61,20 @@ MsgResult QtMessagePresenter::present(const MessageRequest& request) {
     }
     box.setStandardButtons(buttons);
     box.setDefaultButton(toStandard(request.defaultButton));
+    QCheckBox* check = nullptr;
+    if (!request.checkBox.isEmpty()) {
+        check = new QCheckBox(request.checkBox, &box);
+        check->setObjectName(QStringLiteral("chkMessage"));
+        check->setChecked(request.checked != nullptr && *request.checked);
+        box.setCheckBox(check);
+    }
     // exec() gives the pressed button; Escape and the close box give the box's escape button
     // (Cancel, else No, else the only button).
-    switch (box.exec()) {
+    const int pressed = box.exec();
+    // The choice is given back whatever the answer; the caller decides what it means.
+    if (check != nullptr && request.checked != nullptr)
+        *request.checked = check->isChecked();
+    switch (pressed) {
     case QMessageBox::Ok:
         return MsgResult::Ok;
     case QMessageBox::Cancel:

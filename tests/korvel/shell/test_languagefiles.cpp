@@ -41,13 +41,17 @@ QList<Keys> inventory() {
     const QString title = QStringLiteral("Title001");
     return {
         {"frmStart", range("Caption", 0, 5) + QStringList{QStringLiteral("Mes001")}},
-        {"MDIFormMain", QStringList{title} + range("Cap", 1, 34) + range("Cap", 40, 46) +
-                            range("Tip", 30, 34) + range("Tip", 40, 46)},
+        {"MDIFormMain", QStringList{title} + range("Cap", 1, 34) + range("Cap", 40, 49) +
+                            range("Tip", 30, 34) + range("Tip", 40, 49)},
         {"FrmCmd", {title}},
         {"dlgData", QStringList{title} + range("Cap", 1, 3) + range("Mes", 1, 6)},
         {"FrmProg", range("Mes", 1, 6)},
         {"dlgComSetup", QStringList{title} + range("Cap", 1, 11) + range("Mes", 1, 7)},
         {"dlgDown", QStringList{title} + range("Cap", 1, 7) + range("Mes", 1, 6)},
+        {"dlgBackup", range("Title", 1, 3) + range("Cap", 1, 3) + range("Mes", 1, 9) +
+                          range("Mes", 10, 14) + range("Mes", 20, 27) + range("Mes", 30, 38) +
+                          range("Mes", 40, 44) + range("Mes", 50, 56) +
+                          QStringList{QStringLiteral("Mes059")}},
         {"dlgUP", QStringList{title} + range("Cap", 1, 4)},
         {"dlgExe", QStringList{title} + range("Cap", 1, 4)},
         {"WaitLabel", range("Mes", 1, 2)},
@@ -135,7 +139,7 @@ void TestLanguageFiles::menusCarryAccessKeys_data() {
          "Cap007 Cap019 Cap043 Cap044 Cap040 Cap041 Cap042 Cap045 Cap024 Cap025 Cap033 Cap034"},
         {"MDIFormMain", "Cap021 Cap022 Cap023 Cap026"},
         {"MDIFormMain", "Cap009 Cap046"},
-        {"MDIFormMain", "Cap004 Cap005 Cap006 Cap001 Cap003"},
+        {"MDIFormMain", "Cap004 Cap005 Cap006 Cap001 Cap047 Cap048 Cap049 Cap003"},
         {"MDIFormMain", "Cap028 Cap029"},
         {"frmBaxwin", "Cap006 Cap004 Cap017"},
         {"frmBaxwin", "Cap018 Cap019"},
@@ -216,7 +220,17 @@ void TestLanguageFiles::placeholdersPresent_data() {
         {"dlgComSetup", "Mes003", 3}, {"dlgComSetup", "Mes004", 3}, {"dlgComSetup", "Mes005", 1},
         {"dlgComSetup", "Mes006", 3}, {"dlgComSetup", "Mes007", 1}, {"dlgDown", "Mes005", 2},
         {"dlgDown", "Mes006", 2},     {"Help", "Mes001", 1},        {"Help", "Mes002", 1},
-        {"MsgBox", "Mes080", 1}};
+        {"MsgBox", "Mes080", 1},      {"dlgBackup", "Mes003", 1},   {"dlgBackup", "Mes004", 1},
+        {"dlgBackup", "Mes005", 1},   {"dlgBackup", "Mes007", 1},   {"dlgBackup", "Mes009", 1},
+        {"dlgBackup", "Mes010", 2},   {"dlgBackup", "Mes011", 2},   {"dlgBackup", "Mes012", 1},
+        {"dlgBackup", "Mes013", 1},   {"dlgBackup", "Mes020", 2},   {"dlgBackup", "Mes021", 3},
+        {"dlgBackup", "Mes022", 3},   {"dlgBackup", "Mes023", 1},   {"dlgBackup", "Mes024", 4},
+        {"dlgBackup", "Mes025", 3},   {"dlgBackup", "Mes027", 2},   {"dlgBackup", "Mes030", 2},
+        {"dlgBackup", "Mes031", 1},   {"dlgBackup", "Mes032", 1},   {"dlgBackup", "Mes033", 2},
+        {"dlgBackup", "Mes034", 2},   {"dlgBackup", "Mes035", 1},   {"dlgBackup", "Mes038", 2},
+        {"dlgBackup", "Mes040", 1},   {"dlgBackup", "Mes041", 1},   {"dlgBackup", "Mes050", 1},
+        {"dlgBackup", "Mes051", 3},   {"dlgBackup", "Mes052", 2},   {"dlgBackup", "Mes053", 2},
+        {"dlgBackup", "Mes054", 1}};
     for (int language : {0, 1}) {
         for (const Text& t : texts)
             QTest::addRow("LANG%d %s %s", language, t.section, t.key)

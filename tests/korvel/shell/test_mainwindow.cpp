@@ -114,7 +114,7 @@ void TestMainWindow::everyMenuEntryHasAHint() {
             tips << a->statusTip();
         }
     }
-    QCOMPARE(tips.size(), 35);
+    QCOMPARE(tips.size(), 38);
     const bool japanese = tips.first().at(0).unicode() > 0x3000;
     QCOMPARE(japanese, language == 0);
     // Through the real menu: the pointer on an entry puts its hint in the status bar.
