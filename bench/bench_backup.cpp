@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
                                                        {QStringLiteral("channels"), channels}})
                                  .toJson();
 
+    // "backup" alone skips the restores (they take minutes at this speed).
+    const bool restores = QCoreApplication::arguments().value(1) != QLatin1String("backup");
     QTemporaryDir dir;
     const QStringList paced{QStringLiteral("--axes"), QStringLiteral("3"), QStringLiteral("--baud"),
                             QStringLiteral("38400")};
@@ -140,6 +142,8 @@ int main(int argc, char** argv) {
         ok = ok && r.totalSteps() == 15 * 200 && ratio > 0 && ratio <= BackupTarget;
     }
 
+    if (!restores)
+        return ok ? 0 : 1;
     BackupContent backup;
     QString why;
     if (!BackupFolder::read(folder, &backup, &why)) {

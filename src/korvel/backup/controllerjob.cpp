@@ -386,7 +386,7 @@ void ControllerJob::readParameters() {
 
 void ControllerJob::uploadChannel(int channel) {
     const ChannelReport& c = m_report.channels[channel - 1];
-    jobStep(text("Mes003").arg(channel, 2, 10, QLatin1Char('0')).arg(c.steps));
+    jobStep(text("Mes003").arg(channelText(channel)).arg(c.steps));
     useKorvelLink(LinkDialog::Upload);
     startChain(Chain::Upload);
     m_channel = channel;
@@ -396,8 +396,8 @@ void ControllerJob::uploadChannel(int channel) {
 
 void ControllerJob::downloadChannel(int channel, std::shared_ptr<ProgramDoc> program) {
     const int steps = program->getStep();
-    jobStep(steps > 0 ? text("Mes004").arg(channel, 2, 10, QLatin1Char('0')).arg(steps)
-                      : text("Mes005").arg(channel, 2, 10, QLatin1Char('0')));
+    jobStep(steps > 0 ? text("Mes004").arg(channelText(channel)).arg(steps)
+                      : text("Mes005").arg(channelText(channel)));
     useKorvelLink(LinkDialog::Download);
     startChain(Chain::Download);
     m_channel = channel;
@@ -608,7 +608,6 @@ void ControllerJob::paramChainEnded() {
 // ---- compare, restore, write ----
 
 void ControllerJob::compareAll() {
-    m_report.parameterDifferences.clear();
     for (ChannelReport& c : m_report.channels) {
         const BackupChannel& b = m_backup->manifest.channels[size_t(c.channel - 1)];
         const ProgramDoc* mine = m_backup->program(c.channel);
@@ -625,13 +624,20 @@ void ControllerJob::compareAll() {
         else
             c.action = mine ? ChannelReport::Action::Replace : ChannelReport::Action::LeaveEmpty;
     }
+    m_report.parameterDifferences = parameterDifferences();
+}
+
+QList<ParameterDifference> ControllerJob::parameterDifferences() const {
+    // As baxwin-cli diff compares: values the controller did not report are no difference.
     ValueMarkState marks(m_defs);
     marks.setControllerValues(m_readValues, ParamTransfer::unreadText());
+    QList<ParameterDifference> out;
     for (const ParCell& cell : marks.differentCells(m_backup->parameters)) {
-        m_report.parameterDifferences << ParameterDifference{
-            cell.parNo, cell.axis, m_backup->parameters.at(cell.parNo, cell.axis),
-            m_readValues.at(cell.parNo, cell.axis)};
+        out << ParameterDifference{cell.parNo, m_defs[cell.parNo].kind == 1 ? 0 : cell.axis,
+                                   m_backup->parameters.at(cell.parNo, cell.axis),
+                                   m_readValues.at(cell.parNo, cell.axis)};
     }
+    return out;
 }
 
 void ControllerJob::askRestore() {
@@ -704,14 +710,7 @@ void ControllerJob::confirmRestore() {
                  c.action == ChannelReport::Action::Clear)
             c.equal = c.written;
     }
-    ValueMarkState marks(m_defs);
-    marks.setControllerValues(m_readValues, ParamTransfer::unreadText());
-    m_report.parameterDifferences.clear();
-    for (const ParCell& cell : marks.differentCells(m_backup->parameters)) {
-        m_report.parameterDifferences << ParameterDifference{
-            cell.parNo, cell.axis, m_backup->parameters.at(cell.parNo, cell.axis),
-            m_readValues.at(cell.parNo, cell.axis)};
-    }
+    m_report.parameterDifferences = parameterDifferences();
     m_restoreConfirmed = equal && m_report.parameterDifferences.isEmpty();
     next();
 }
@@ -811,7 +810,7 @@ void ControllerJob::stopNow() {
     m_ngGuard.stop();
     m_steps.clear();
     m_report.status = JobReport::Status::Stopped;
-    m_report.message = text("Mes011");
+    m_report.message.clear(); // the operator stopped it: nothing to explain
     m_report.exitCode = ExitStopped;
     if (m_observer)
         m_observer->jobFinished(m_report);
@@ -835,70 +834,150 @@ void ControllerJob::finish() {
         m_observer->jobFinished(m_report);
 }
 
-QStringList jobSummary(const JobReport& r) {
-    auto say = [](const char* key) {
-        return langFile().GetINIStr(QStringLiteral("Backup"), QLatin1String(key));
-    };
-    auto ch = [](int channel) {
-        return QStringLiteral("%1").arg(channel, 2, 10, QLatin1Char('0'));
-    };
-    QStringList lines;
-    if (r.status == JobReport::Status::Failed || r.status == JobReport::Status::Stopped) {
-        lines << r.message;
-        return lines;
+namespace {
+
+QString say(const char* key) {
+    return langFile().GetINIStr(QStringLiteral("dlgBackup"), QLatin1String(key));
+}
+
+QString stepText(const QString& step) {
+    return step.isEmpty() ? say("Mes008") : say("Mes009").arg(step);
+}
+
+// A differing channel, and where it differs first.
+void addChannelDifference(QStringList& lines, const ChannelReport& c) {
+    lines << say("Mes021").arg(channelText(c.channel), channelContent(c.backupState, c.backupSteps),
+                               channelContent(c.state, c.steps));
+    if (c.firstDifference > 0)
+        lines << QStringLiteral("    ") + say("Mes022").arg(QString::number(c.firstDifference),
+                                                            stepText(c.backupStep),
+                                                            stepText(c.controllerStep));
+}
+
+void addParameterDifferences(QStringList& lines, const JobReport& r) {
+    for (const ParameterDifference& d : r.parameterDifferences) {
+        // A common parameter has no axis of its own.
+        if (d.axis > 0)
+            lines << say("Mes024").arg(QString::number(d.parNo), QString::number(d.axis), d.backup,
+                                       d.controller);
+        else
+            lines << say("Mes025").arg(QString::number(d.parNo), d.backup, d.controller);
     }
+}
+
+QString differenceVerdict(const char* key, const JobReport& r) {
+    return say(key).arg(QString::number(r.differingChannels()),
+                        QString::number(r.parameterDifferences.size()));
+}
+
+bool changedAnything(const JobReport& r) {
+    if (r.parametersWritten || r.flashStored)
+        return true;
+    for (const ChannelReport& c : r.channels) {
+        if (c.written)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString channelContent(const QString& state, int steps) {
+    if (state.isEmpty() || state == QLatin1String("N"))
+        return say("Mes006");
+    return say(steps == 1 ? "Mes005" : "Mes007").arg(QString::number(steps));
+}
+
+QStringList jobSummary(const JobReport& r) {
+    QStringList lines;
+    switch (r.status) {
+    case JobReport::Status::Running:
+        return lines;
+    case JobReport::Status::Failed:
+        // The box shows the message's paragraphs; the log keeps it on one line.
+        lines << say("Mes040").arg(r.message.simplified());
+        if (r.kind == JobKind::Backup)
+            lines << say("Mes043");
+        else if (r.kind == JobKind::Restore && changedAnything(r))
+            lines << say("Mes044");
+        return lines;
+    case JobReport::Status::Stopped:
+        lines << (r.message.isEmpty() ? say("Mes042") : say("Mes041").arg(r.message.simplified()));
+        if (r.kind == JobKind::Backup)
+            lines << say("Mes043");
+        else if (r.kind == JobKind::Restore && changedAnything(r))
+            lines << say("Mes044");
+        return lines;
+    case JobReport::Status::Done:
+    case JobReport::Status::Differs:
+        break;
+    }
+
     switch (r.kind) {
     case JobKind::Backup:
-        for (const ChannelReport& c : r.channels)
+        for (const ChannelReport& c : r.channels) {
             if (c.saved)
-                lines << say("Mes021").arg(ch(c.channel)).arg(c.steps);
-        lines << say("Mes020")
-                     .arg(r.channelsWithProgram())
-                     .arg(r.totalSteps())
-                     .arg(r.parameterCount)
-                     .arg(QDir::toNativeSeparators(r.folder));
-        return lines;
+                lines << say("Mes011").arg(channelText(c.channel),
+                                           channelContent(c.state, c.steps));
+        }
+        lines << say("Mes010").arg(QString::number(r.channelsWithProgram()),
+                                   QString::number(r.totalSteps()));
+        lines << say("Mes012").arg(QString::number(r.parameterCount));
+        lines << say("Mes013").arg(QDir::toNativeSeparators(r.folder));
+        lines << say("Mes014");
+        break;
     case JobKind::Compare:
         for (const ChannelReport& c : r.channels) {
-            if (c.equal && c.backupSteps == 0)
-                lines << say("Mes024").arg(ch(c.channel));
-            else if (c.equal)
-                lines << say("Mes022").arg(ch(c.channel)).arg(c.backupSteps);
+            if (c.equal)
+                lines << say("Mes020").arg(channelText(c.channel),
+                                           channelContent(c.state, c.steps));
             else
-                lines << say("Mes023")
-                             .arg(ch(c.channel))
-                             .arg(c.firstDifference)
-                             .arg(c.backupStep, c.controllerStep);
+                addChannelDifference(lines, c);
         }
+        if (r.parameterDifferences.isEmpty())
+            lines << say("Mes023").arg(QString::number(r.parameterCount));
+        else
+            addParameterDifferences(lines, r);
+        lines << (r.status == JobReport::Status::Done ? say("Mes026")
+                                                      : differenceVerdict("Mes027", r));
         break;
     case JobKind::Restore:
         for (const ChannelReport& c : r.channels) {
+            const QString ch = channelText(c.channel);
             switch (c.action) {
             case ChannelReport::Action::Replace:
-                lines << say("Mes028").arg(ch(c.channel)).arg(c.backupSteps);
+                lines << (c.written
+                              ? say("Mes030").arg(ch, channelContent(c.backupState, c.backupSteps))
+                              : say("Mes031").arg(ch));
                 break;
             case ChannelReport::Action::Clear:
-                lines << say("Mes029").arg(ch(c.channel));
+                lines << (c.written ? say("Mes032").arg(ch) : say("Mes031").arg(ch));
                 break;
             case ChannelReport::Action::LeaveEmpty:
-                lines << say("Mes030").arg(ch(c.channel)).arg(c.steps);
+                lines << say("Mes033").arg(ch, channelContent(c.state, c.steps));
                 break;
             case ChannelReport::Action::None:
-                lines << (c.backupSteps == 0 ? say("Mes024").arg(ch(c.channel))
-                                             : say("Mes022").arg(ch(c.channel)).arg(c.backupSteps));
+                // Only what holds something is worth a line.
+                if (channelContent(c.backupState, c.backupSteps) != say("Mes006"))
+                    lines << say("Mes034").arg(ch, channelContent(c.backupState, c.backupSteps));
                 break;
             }
         }
+        if (r.parametersWritten)
+            lines << say("Mes035").arg(QString::number(r.parameterCount));
+        if (r.flashStored)
+            lines << say("Mes036");
+        if (r.status == JobReport::Status::Done) {
+            lines << say("Mes037");
+        } else {
+            for (const ChannelReport& c : r.channels) {
+                if (c.compared && !c.equal)
+                    addChannelDifference(lines, c);
+            }
+            addParameterDifferences(lines, r);
+            lines << differenceVerdict("Mes038", r);
+        }
         break;
     }
-    for (const ParameterDifference& d : r.parameterDifferences)
-        lines << say("Mes025").arg(d.parNo).arg(d.axis).arg(d.backup, d.controller);
-    if (r.kind == JobKind::Compare)
-        lines
-            << (r.status == JobReport::Status::Done
-                    ? say("Mes026")
-                    : say("Mes027").arg(r.differingChannels()).arg(r.parameterDifferences.size()));
-    else
-        lines << (r.status == JobReport::Status::Done ? say("Mes031") : say("Mes032"));
     return lines;
 }

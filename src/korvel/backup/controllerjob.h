@@ -54,7 +54,7 @@ struct ChannelReport {
 // One parameter value that differs: the backup's and the controller's texts.
 struct ParameterDifference {
     int parNo = 0;
-    int axis = 0;
+    int axis = 0; // 0 for a parameter common to all axes
     QString backup;
     QString controller;
 };
@@ -85,8 +85,10 @@ struct JobReport {
 };
 
 // The lines a finished job ends its log with: what was saved, compared or written, and the
-// verdict (section "Backup" texts).
+// verdict (section "dlgBackup" texts), for the dialog's log and the tool's report alike.
 QStringList jobSummary(const JobReport& report);
+// What a channel holds, in words: "empty", "1 step", "12 steps".
+QString channelContent(const QString& state, int steps);
 
 // Restore asks before it changes anything: the plan (the report so far, with each channel's
 // action and the differing parameters) is shown, and the operator answers.
@@ -193,6 +195,7 @@ private:
     void planWrites(bool clearEmpty);
     void confirmRestore();
     void compareAll();
+    QList<ParameterDifference> parameterDifferences() const;
     void writeFolder();
 
     // The chains.

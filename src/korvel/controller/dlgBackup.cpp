@@ -37,52 +37,6 @@ QString titleKey(JobKind kind) {
     return QStringLiteral("Title001");
 }
 
-QString stepText(const QString& step) {
-    return step.isEmpty() ? text("Mes008") : text("Mes009").arg(step);
-}
-
-// Two digits, as the job's own lines and the backup's files name a channel.
-QString channelNo(int channel) {
-    return QStringLiteral("%1").arg(channel, 2, 10, QLatin1Char('0'));
-}
-
-// A differing channel, and where it differs first.
-void addChannelDifference(QStringList& lines, const ChannelReport& c) {
-    lines << text("Mes021").arg(channelNo(c.channel),
-                                dlgBackup::channelContent(c.backupState, c.backupSteps),
-                                dlgBackup::channelContent(c.state, c.steps));
-    if (c.firstDifference > 0)
-        lines << QStringLiteral("    ") + text("Mes022").arg(QString::number(c.firstDifference),
-                                                             stepText(c.backupStep),
-                                                             stepText(c.controllerStep));
-}
-
-void addParameterDifferences(QStringList& lines, const JobReport& r) {
-    for (const ParameterDifference& d : r.parameterDifferences) {
-        // A common parameter has no axis of its own.
-        if (d.axis > 0)
-            lines << text("Mes024").arg(QString::number(d.parNo), QString::number(d.axis), d.backup,
-                                        d.controller);
-        else
-            lines << text("Mes025").arg(QString::number(d.parNo), d.backup, d.controller);
-    }
-}
-
-QString differenceVerdict(const char* key, const JobReport& r) {
-    return text(key).arg(QString::number(r.differingChannels()),
-                         QString::number(r.parameterDifferences.size()));
-}
-
-bool changedAnything(const JobReport& r) {
-    if (r.parametersWritten || r.flashStored)
-        return true;
-    for (const ChannelReport& c : r.channels) {
-        if (c.written)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 dlgBackup::dlgBackup(JobKind kind, SerialLink& link, const JobOptions& options, QWidget* parent)
@@ -245,7 +199,7 @@ void dlgBackup::jobFinished(const JobReport& report) {
     if (report.status == JobReport::Status::Done || report.status == JobReport::Status::Differs)
         m_progressBar->setValue(kBarRange);
     m_log.setNewLine();
-    for (const QString& line : summaryLines(report))
+    for (const QString& line : jobSummary(report))
         note(line);
     if (report.status != JobReport::Status::Failed)
         return;
@@ -282,17 +236,11 @@ RestoreAnswer dlgBackup::confirmRestore(const JobReport& plan) {
     return {proceed, proceed && clearEmpty};
 }
 
-QString dlgBackup::channelContent(const QString& state, int steps) {
-    if (state.isEmpty() || state == QLatin1String("N"))
-        return text("Mes006");
-    return text(steps == 1 ? "Mes005" : "Mes007").arg(QString::number(steps));
-}
-
 QString dlgBackup::restoreQuestion(const JobReport& plan) {
     QStringList lines{text("Mes050").arg(QDir::toNativeSeparators(plan.folder)), QString()};
     bool replaces = false;
     for (const ChannelReport& c : plan.channels) {
-        const QString ch = channelNo(c.channel);
+        const QString ch = channelText(c.channel);
         const QString now = channelContent(c.state, c.steps);
         switch (c.action) {
         case ChannelReport::Action::Replace:
@@ -314,97 +262,4 @@ QString dlgBackup::restoreQuestion(const JobReport& plan) {
         lines << text("Mes055");
     lines << text("Mes054").arg(QString::number(plan.parameterDifferences.size()));
     return lines.join(QLatin1Char('\n'));
-}
-
-QStringList dlgBackup::summaryLines(const JobReport& r) {
-    QStringList lines;
-    switch (r.status) {
-    case JobReport::Status::Running:
-        return lines;
-    case JobReport::Status::Failed:
-        // The box shows the message's paragraphs; the log keeps it on one line.
-        lines << text("Mes040").arg(r.message.simplified());
-        if (r.kind == JobKind::Backup)
-            lines << text("Mes043");
-        else if (r.kind == JobKind::Restore && changedAnything(r))
-            lines << text("Mes044");
-        return lines;
-    case JobReport::Status::Stopped:
-        lines << (r.message.isEmpty() ? text("Mes042")
-                                      : text("Mes041").arg(r.message.simplified()));
-        if (r.kind == JobKind::Backup)
-            lines << text("Mes043");
-        else if (r.kind == JobKind::Restore && changedAnything(r))
-            lines << text("Mes044");
-        return lines;
-    case JobReport::Status::Done:
-    case JobReport::Status::Differs:
-        break;
-    }
-
-    switch (r.kind) {
-    case JobKind::Backup:
-        for (const ChannelReport& c : r.channels) {
-            if (c.saved)
-                lines << text("Mes011").arg(channelNo(c.channel), channelContent(c.state, c.steps));
-        }
-        lines << text("Mes010").arg(QString::number(r.channelsWithProgram()),
-                                    QString::number(r.totalSteps()));
-        lines << text("Mes012").arg(QString::number(r.parameterCount));
-        lines << text("Mes013").arg(QDir::toNativeSeparators(r.folder));
-        lines << text("Mes014");
-        break;
-    case JobKind::Compare:
-        for (const ChannelReport& c : r.channels) {
-            if (c.equal)
-                lines << text("Mes020").arg(channelNo(c.channel), channelContent(c.state, c.steps));
-            else
-                addChannelDifference(lines, c);
-        }
-        if (r.parameterDifferences.isEmpty())
-            lines << text("Mes023").arg(QString::number(r.parameterCount));
-        else
-            addParameterDifferences(lines, r);
-        lines << (r.status == JobReport::Status::Done ? text("Mes026")
-                                                      : differenceVerdict("Mes027", r));
-        break;
-    case JobKind::Restore:
-        for (const ChannelReport& c : r.channels) {
-            const QString ch = channelNo(c.channel);
-            switch (c.action) {
-            case ChannelReport::Action::Replace:
-                lines << (c.written
-                              ? text("Mes030").arg(ch, channelContent(c.backupState, c.backupSteps))
-                              : text("Mes031").arg(ch));
-                break;
-            case ChannelReport::Action::Clear:
-                lines << (c.written ? text("Mes032").arg(ch) : text("Mes031").arg(ch));
-                break;
-            case ChannelReport::Action::LeaveEmpty:
-                lines << text("Mes033").arg(ch, channelContent(c.state, c.steps));
-                break;
-            case ChannelReport::Action::None:
-                // Only what holds something is worth a line.
-                if (channelContent(c.backupState, c.backupSteps) != text("Mes006"))
-                    lines << text("Mes034").arg(ch, channelContent(c.backupState, c.backupSteps));
-                break;
-            }
-        }
-        if (r.parametersWritten)
-            lines << text("Mes035").arg(QString::number(r.parameterCount));
-        if (r.flashStored)
-            lines << text("Mes036");
-        if (r.status == JobReport::Status::Done) {
-            lines << text("Mes037");
-        } else {
-            for (const ChannelReport& c : r.channels) {
-                if (c.compared && !c.equal)
-                    addChannelDifference(lines, c);
-            }
-            addParameterDifferences(lines, r);
-            lines << differenceVerdict("Mes038", r);
-        }
-        break;
-    }
-    return lines;
 }

@@ -54,8 +54,6 @@ public:
     void setNewLine() override { m_log.setNewLine(); }
 
     // The texts the summary and the restore question are made of (section "dlgBackup").
-    static QString channelContent(const QString& state, int steps);
-    static QStringList summaryLines(const JobReport& report);
     static QString restoreQuestion(const JobReport& plan);
 
 public Q_SLOTS:

@@ -259,8 +259,9 @@ void TestBackup::roundTrip() {
     const QStringList onB{QStringLiteral("--port"), b.device()};
     r = runCli(QStringList{QStringLiteral("compare-backup"), folder} + onB);
     QCOMPARE(r.code, 3);
-    QVERIFY(r.out.contains(QStringLiteral("Channel 02: differs at step 1")));
-    QVERIFY(r.out.contains(QStringLiteral("Parameter 8, axis 1: backup 20000, controller 10000")));
+    QVERIFY(r.out.contains(QStringLiteral("Channel 02: differs (backup %1 steps, controller empty)")
+                               .arg(QByteArray(kPrograms[axes]).count('\n') - 1)));
+    QVERIFY(r.out.contains(QStringLiteral("Parameter 8 axis 1: backup 20000, controller 10000")));
     QVERIFY(!b.requests().contains(QStringLiteral("F:")));
 
     r = runCli(QStringList{QStringLiteral("restore"), folder, QStringLiteral("--json")} + onB);
@@ -283,14 +284,15 @@ void TestBackup::roundTrip() {
 
     r = runCli(QStringList{QStringLiteral("compare-backup"), folder} + onB);
     QCOMPARE(r.code, 3); // channel 4 still holds its program
-    QVERIFY(r.out.contains(QStringLiteral("Channel 04: differs at step 1")));
+    QVERIFY(
+        r.out.contains(QStringLiteral("Channel 04: differs (backup empty, controller 1 step)")));
     r = runCli(QStringList{QStringLiteral("restore"), folder, QStringLiteral("--clear-empty")} +
                onB);
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY(r.out.contains(QStringLiteral("Channel 04: cleared")));
     r = runCli(QStringList{QStringLiteral("compare-backup"), folder} + onB);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
-    QVERIFY(r.out.contains(QStringLiteral("The controller equals the backup.")));
+    QVERIFY(r.out.contains(QStringLiteral("Verdict: the controller equals the backup.")));
 }
 
 void TestBackup::lineFaultsLeaveNoFolder_data() {

@@ -52,6 +52,7 @@ QList<Keys> inventory() {
                           range("Mes", 10, 14) + range("Mes", 20, 27) + range("Mes", 30, 38) +
                           range("Mes", 40, 44) + range("Mes", 50, 56) +
                           QStringList{QStringLiteral("Mes059")}},
+        {"Backup", range("Mes", 1, 10) + range("Mes", 12, 19) + range("Mes", 40, 51)},
         {"dlgUP", QStringList{title} + range("Cap", 1, 4)},
         {"dlgExe", QStringList{title} + range("Cap", 1, 4)},
         {"WaitLabel", range("Mes", 1, 2)},
@@ -230,7 +231,13 @@ void TestLanguageFiles::placeholdersPresent_data() {
         {"dlgBackup", "Mes034", 2},   {"dlgBackup", "Mes035", 1},   {"dlgBackup", "Mes038", 2},
         {"dlgBackup", "Mes040", 1},   {"dlgBackup", "Mes041", 1},   {"dlgBackup", "Mes050", 1},
         {"dlgBackup", "Mes051", 3},   {"dlgBackup", "Mes052", 2},   {"dlgBackup", "Mes053", 2},
-        {"dlgBackup", "Mes054", 1}};
+        {"dlgBackup", "Mes054", 1},   {"Backup", "Mes003", 2},      {"Backup", "Mes004", 2},
+        {"Backup", "Mes005", 1},      {"Backup", "Mes009", 1},      {"Backup", "Mes010", 1},
+        {"Backup", "Mes012", 1},      {"Backup", "Mes013", 2},      {"Backup", "Mes015", 4},
+        {"Backup", "Mes016", 1},      {"Backup", "Mes040", 2},      {"Backup", "Mes041", 1},
+        {"Backup", "Mes042", 2},      {"Backup", "Mes043", 3},      {"Backup", "Mes044", 1},
+        {"Backup", "Mes045", 2},      {"Backup", "Mes046", 1},      {"Backup", "Mes047", 1},
+        {"Backup", "Mes048", 1},      {"Backup", "Mes049", 2},      {"Backup", "Mes050", 1}};
     for (int language : {0, 1}) {
         for (const Text& t : texts)
             QTest::addRow("LANG%d %s %s", language, t.section, t.key)
