@@ -386,7 +386,7 @@ void ControllerJob::readParameters() {
 
 void ControllerJob::uploadChannel(int channel) {
     const ChannelReport& c = m_report.channels[channel - 1];
-    jobStep(text("Mes003").arg(channelText(channel)).arg(c.steps));
+    jobStep(text("Mes003").arg(channelText(channel), channelContent(c.state, c.steps)));
     useKorvelLink(LinkDialog::Upload);
     startChain(Chain::Upload);
     m_channel = channel;
@@ -396,7 +396,8 @@ void ControllerJob::uploadChannel(int channel) {
 
 void ControllerJob::downloadChannel(int channel, std::shared_ptr<ProgramDoc> program) {
     const int steps = program->getStep();
-    jobStep(steps > 0 ? text("Mes004").arg(channelText(channel)).arg(steps)
+    jobStep(steps > 0 ? text("Mes004").arg(channelText(channel),
+                                           channelContent(QStringLiteral("L"), steps))
                       : text("Mes005").arg(channelText(channel)));
     useKorvelLink(LinkDialog::Download);
     startChain(Chain::Download);
