@@ -645,6 +645,13 @@ void ControllerJob::askRestore() {
     if (!m_running)
         return;
     RestoreAnswer answer{true, m_options.clearEmpty};
+    // While the question is open the bar shows the reads done against the whole restore.
+    const qint64 expected = planWrites(m_options.clearEmpty, true);
+    m_total += expected;
+    if (m_observer)
+        m_observer->jobProgress(m_done, m_total);
+    if (!m_running)
+        return;
     if (m_observer) {
         m_confirming = true;
         answer = m_observer->confirmRestore(m_report);
@@ -661,19 +668,29 @@ void ControllerJob::askRestore() {
             m_observer->jobFinished(m_report);
         return;
     }
-    planWrites(answer.clearEmpty || m_options.clearEmpty);
+    m_total -= expected;
+    planWrites(answer.clearEmpty || m_options.clearEmpty, false);
     next();
 }
 
-void ControllerJob::planWrites(bool clearEmpty) {
+qint64 ControllerJob::planWrites(bool clearEmpty, bool dryRun) {
     const int axes = m_report.axisCount;
+    qint64 total = 0;
+    auto add = [&](qint64 weight, std::function<void()> run) {
+        total += weight;
+        if (!dryRun)
+            queue(weight, std::move(run));
+    };
     for (ChannelReport& c : m_report.channels) {
-        if (c.action == ChannelReport::Action::LeaveEmpty && clearEmpty)
-            c.action = ChannelReport::Action::Clear;
+        ChannelReport::Action action = c.action;
+        if (action == ChannelReport::Action::LeaveEmpty && clearEmpty)
+            action = ChannelReport::Action::Clear;
+        if (!dryRun)
+            c.action = action;
         std::shared_ptr<ProgramDoc> program;
-        if (c.action == ChannelReport::Action::Replace) {
+        if (action == ChannelReport::Action::Replace) {
             program = m_backup->programs[size_t(c.channel)];
-        } else if (c.action == ChannelReport::Action::Clear) {
+        } else if (action == ChannelReport::Action::Clear) {
             program = std::make_shared<ProgramDoc>(RunConfig::maxStepsForType(axes));
             program->setAxis(axes);
         } else {
@@ -683,18 +700,19 @@ void ControllerJob::planWrites(bool clearEmpty) {
         for (int s = 1; s <= program->getStep(); ++s)
             bytes += program->getSendStep(s).size() + 2 + 4;
         const int ch = c.channel;
-        queue(bytes, [this, ch, program] { downloadChannel(ch, program); });
+        add(bytes, [this, ch, program] { downloadChannel(ch, program); });
     }
-    queue(parameterBytes(true), [this] { writeParameters(); });
-    queue(FlashBytes, [this] { storeFlash(); });
-    queue(0, [this] {
+    add(parameterBytes(true), [this] { writeParameters(); });
+    add(FlashBytes, [this] { storeFlash(); });
+    add(0, [this] {
         jobStep(text("Mes008"));
         next();
     });
     for (int ch = 1; ch <= BackupFolder::ChannelCount; ++ch)
-        queue(ChannelQueryBytes, [this, ch] { queryChannel(ch); });
-    queue(parameterBytes(false), [this] { readParameters(); });
-    queue(0, [this] { confirmRestore(); });
+        add(ChannelQueryBytes, [this, ch] { queryChannel(ch); });
+    add(parameterBytes(false), [this] { readParameters(); });
+    add(0, [this] { confirmRestore(); });
+    return total;
 }
 
 void ControllerJob::confirmRestore() {

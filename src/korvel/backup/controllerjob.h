@@ -192,7 +192,8 @@ private:
 
     void afterParameters();
     void askRestore();
-    void planWrites(bool clearEmpty);
+    // The writes of a restore and the reads that confirm them, queued; dryRun only weighs them.
+    qint64 planWrites(bool clearEmpty, bool dryRun);
     void confirmRestore();
     void compareAll();
     QList<ParameterDifference> parameterDifferences() const;

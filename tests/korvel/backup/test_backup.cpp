@@ -110,6 +110,7 @@ private Q_SLOTS:
     void targetThatExists();
     void progressAndStop_data();
     void progressAndStop();
+    void restoreAsksWithThePlan();
     void writerOnFullAndReadOnlyDisk();
     void readerEdges_data();
     void readerEdges();
@@ -509,6 +510,13 @@ struct Watcher : JobObserver {
         finished = true;
         loop.quit();
     }
+    RestoreAnswer confirmRestore(const JobReport& plan) override {
+        atQuestion = progress.value(progress.size() - 1);
+        planned = plan;
+        return {true, false};
+    }
+    QPair<qint64, qint64> atQuestion;
+    JobReport planned;
 };
 } // namespace
 
@@ -569,6 +577,48 @@ void TestBackup::progressAndStop() {
         QTRY_COMPARE(sim.requests().mid(sim.requests().indexOf(QStringLiteral("UPLOAD:09"))).last(),
                      QStringLiteral("NG:"));
     QVERIFY(!sim.requests().contains(QStringLiteral("UPLOAD:15")));
+}
+
+// The question comes with what will be replaced, while the bar shows the reads done against the
+// whole restore; nothing has gone out that changes the controller by then.
+void TestBackup::restoreAsksWithThePlan() {
+    const QString good = goodBackup();
+    QVERIFY(!good.isEmpty());
+    BackupContent backup;
+    QString why;
+    QVERIFY2(BackupFolder::read(good, &backup, &why), qPrintable(why));
+    SimProcess sim(
+        {QStringLiteral("--axes"), QStringLiteral("3")}, SimProcess::KeepLog,
+        simState(3, {{2, QStringLiteral("L"), kPrograms[3]}, {4, QStringLiteral("L"), kShort[3]}},
+                 false));
+    ParDefs defs;
+    QVERIFY(MdlFile::loadParDefs(MdlFile::definitionFilePath(1), defs));
+    SerialSession session;
+    session.selectPort(sim.device());
+    session.port().setReceiveNotifications(true);
+    JobOptions options;
+    options.defs = &defs;
+    options.replyMs = 1000;
+    ControllerJob job(session.link(), options);
+    Watcher w;
+    job.setObserver(&w);
+    job.startRestore(backup);
+    if (!w.finished)
+        w.loop.exec();
+    QCOMPARE(w.report.status, JobReport::Status::Done);
+    QVERIFY(w.atQuestion.first > 0);
+    QVERIFY(w.atQuestion.first < w.atQuestion.second / 2);
+    QCOMPARE(w.progress.last().first, w.progress.last().second);
+    // Channel 2 holds the backup's program already; 9 and 15 are replaced; 4 is left alone.
+    const QList<ChannelReport>& plan = w.planned.channels;
+    QCOMPARE(plan.at(1).action, ChannelReport::Action::None);
+    QCOMPARE(plan.at(3).action, ChannelReport::Action::LeaveEmpty);
+    QCOMPARE(plan.at(8).action, ChannelReport::Action::Replace);
+    QCOMPARE(plan.at(14).action, ChannelReport::Action::Replace);
+    QCOMPARE(w.planned.parameterDifferences.size(), 6);
+    const QStringList sent = sim.requests();
+    QVERIFY(!sent.contains(QStringLiteral("LOAD:02")));
+    QVERIFY(sent.contains(QStringLiteral("LOAD:09")));
 }
 
 void TestBackup::writerOnFullAndReadOnlyDisk() {
