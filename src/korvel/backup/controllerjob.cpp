@@ -111,7 +111,9 @@ public:
 
 ControllerJob::ControllerJob(SerialLink& link, const JobOptions& options)
     : m_link(link), m_options(options), m_protocol(&link), m_tap(std::make_unique<LogTap>()),
-      m_ownerMessenger(link.messenger()), m_ownerGate(link.windowGate()) {
+      m_ownerMessenger(link.messenger()),
+      m_ownerGate(link.windowGate()), m_ownerIntervals{link.replyInterval(), link.crLfInterval(),
+                                                       link.wakeInterval()} {
     if (options.defs)
         m_defs = *options.defs;
     m_ngGuard.setSingleShot(true);
@@ -132,6 +134,7 @@ ControllerJob::~ControllerJob() {
     m_link.setMessenger(m_ownerMessenger);
     m_link.setWindowGate(m_ownerGate);
     m_link.setTrafficLog(nullptr);
+    m_link.setIntervals(m_ownerIntervals[0], m_ownerIntervals[1], m_ownerIntervals[2]);
 }
 
 void ControllerJob::dropParamLink() {

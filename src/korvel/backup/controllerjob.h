@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -140,7 +141,6 @@ class ControllerJob : public QObject,
                       private ReadReceiver {
 public:
     ControllerJob(SerialLink& link, const JobOptions& options);
-    ~ControllerJob() override;
 
     void setObserver(JobObserver* observer) { m_observer = observer; }
     // Sees the traffic as the download dialog's log does.
@@ -153,6 +153,9 @@ public:
     // Reads everything, asks with the plan, then downloads each differing program with its
     // read-back, writes the parameters, stores them in flash and reads back to confirm.
     void startRestore(const BackupContent& backup);
+    // The link goes back as it was found (messenger, window gate, intervals, no traffic log),
+    // but for its dispatchers: its owner attaches its own protocol again.
+    ~ControllerJob() override;
     // Ends the job as the dialogs' Stop does, as soon as the event loop takes it up (within the
     // same turn); nothing of a backup stays behind.
     void stop();
@@ -248,6 +251,7 @@ private:
     std::unique_ptr<LogTap> m_tap;
     LinkMessenger* m_ownerMessenger;
     WindowGate* m_ownerGate;
+    std::array<int, 3> m_ownerIntervals; // reply, line end, wake-up
     bool m_dialogOpen = false;
     LinkDialog m_dialog = LinkDialog::Download;
 

@@ -1120,9 +1120,6 @@ void MDIFormMain::runControllerJob(JobKind kind) {
     options.replyMs = line.replyInterval();
     options.defs = &defs;
     options.definitions = QFileInfo(definitions).fileName();
-    const int replyMs = line.replyInterval();
-    const int crLfMs = line.crLfInterval();
-    const int wakeMs = line.wakeInterval();
     {
         dlgBackup dialog(kind, line, options, this);
         if (kind == JobKind::Backup)
@@ -1131,12 +1128,8 @@ void MDIFormMain::runControllerJob(JobKind kind) {
             dialog.setBackup(backup);
         dialog.exec();
     }
-    // The job has gone: the link is the main window's again, as it was before.
-    line.setTrafficLog(nullptr);
-    line.setReplyTimeoutHandler(nullptr);
-    line.setIntervals(replyMs, crLfMs, wakeMs);
-    line.setMessenger(m_messenger.get());
-    line.setWindowGate(m_gate.get());
+    // The job has given the link back as it found it; the main window's protocol takes its
+    // replies again.
     m_comm->protocol().attach();
     updateMenus();
 }
