@@ -187,6 +187,10 @@ void TestProgramFile::reader_data() {
         << 1 << crlf("AXIS=1\nU02:0:0:0\n") << int(ProgramLoad::StepInvalid) << 0 << 2 << 1 << "";
     QTest::newRow("parameter value out of limits")
         << 1 << crlf("AXIS=1\nP:8:5\n") << int(ProgramLoad::StepInvalid) << 0 << 2 << 1 << "";
+    // The value is checked as it is kept: blanks the reader drops cannot hide it.
+    QTest::newRow("parameter value out of limits behind vertical tabs")
+        << 2 << crlf("AXIS=2\nP:22:\v\v\v269999,R:4\n") << int(ProgramLoad::StepInvalid) << 0 << 2
+        << 1 << "";
     QTest::newRow("parameter 53 three characters")
         << 1 << crlf("AXIS=1\nP:53:312\n") << int(ProgramLoad::StepInvalid) << 0 << 2 << 1 << "";
     QTest::newRow("parameter number 100")
