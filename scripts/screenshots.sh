@@ -191,6 +191,20 @@ keys alt+c u
 w="$(window '^Upload')"
 shot "$w" upload.png
 keys Escape
+# A whole-controller backup into a new folder, shown with its summary.
+keys alt+c b
+w="$(window '^New folder for the backup')"
+xdotool key ctrl+a
+xdotool type --delay 20 "$work/backup-press-7"
+keys Return
+w="$(window '^Back up controller')"
+for _ in $(seq 1 150); do
+    [ -s "$work/backup-press-7/backup.json" ] && break
+    sleep 0.1
+done
+sleep 1
+shot "$w" backup.png
+keys Escape
 
 # Baxwin alone, reading from the controller.
 "$app/baxwin" 1 >"$work/baxwin.log" 2>&1 &

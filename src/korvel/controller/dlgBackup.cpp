@@ -244,7 +244,11 @@ QString dlgBackup::restoreQuestion(const JobReport& plan) {
         const QString now = channelContent(c.state, c.steps);
         switch (c.action) {
         case ChannelReport::Action::Replace:
-            lines << text("Mes051").arg(ch, channelContent(c.backupState, c.backupSteps), now);
+            // An empty channel has nothing to replace: it is written.
+            lines << (c.steps > 0
+                          ? text("Mes051").arg(ch, channelContent(c.backupState, c.backupSteps),
+                                               now)
+                          : text("Mes057").arg(ch, channelContent(c.backupState, c.backupSteps)));
             replaces = true;
             break;
         case ChannelReport::Action::Clear:

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void compareShowsEqualThenTheDifferences();
     void restoreAsksThenEndsEqual();
     void restoreDeclinedChangesNothing();
+    void restoreQuestionNamesEachChange();
 };
 
 namespace {
@@ -486,6 +487,36 @@ void TestBackupDialog::restoreDeclinedChangesNothing() {
     QVERIFY(!other.sim->requests().isEmpty());
     for (const QString& request : other.sim->requests())
         QVERIFY2(!writes(request), qPrintable(request));
+}
+
+// What the question says of each channel: a program replaced, an empty channel written, a
+// channel cleared, one left alone; equal channels are not named.
+void TestBackupDialog::restoreQuestionNamesEachChange() {
+    JobReport plan;
+    plan.folder = QStringLiteral("/b");
+    auto channel = [&](int ch, ChannelReport::Action action, int backupSteps, int steps) {
+        ChannelReport c;
+        c.channel = ch;
+        c.action = action;
+        c.backupState = backupSteps > 0 ? QStringLiteral("L") : QStringLiteral("N");
+        c.backupSteps = backupSteps;
+        c.state = steps > 0 ? QStringLiteral("L") : QStringLiteral("N");
+        c.steps = steps;
+        plan.channels << c;
+    };
+    channel(1, ChannelReport::Action::Replace, 3, 2);
+    channel(2, ChannelReport::Action::Replace, 1, 0);
+    channel(3, ChannelReport::Action::Clear, 0, 4);
+    channel(4, ChannelReport::Action::LeaveEmpty, 0, 1);
+    channel(5, ChannelReport::Action::None, 2, 2);
+    const QStringList lines = dlgBackup::restoreQuestion(plan).split(QLatin1Char('\n'));
+    QCOMPARE(lines.mid(2),
+             (QStringList{text("Mes051").arg(QStringLiteral("01"), text("Mes007").arg(3),
+                                             text("Mes007").arg(2)),
+                          text("Mes057").arg(QStringLiteral("02"), text("Mes005").arg(1)),
+                          text("Mes052").arg(QStringLiteral("03"), text("Mes007").arg(4)),
+                          text("Mes053").arg(QStringLiteral("04"), text("Mes005").arg(1)),
+                          text("Mes054").arg(0)}));
 }
 
 QTEST_MAIN(TestBackupDialog)

@@ -50,7 +50,7 @@ QList<Keys> inventory() {
         {"dlgDown", QStringList{title} + range("Cap", 1, 7) + range("Mes", 1, 6)},
         {"dlgBackup", range("Title", 1, 3) + range("Cap", 1, 3) + range("Mes", 1, 9) +
                           range("Mes", 10, 14) + range("Mes", 20, 27) + range("Mes", 30, 38) +
-                          range("Mes", 40, 44) + range("Mes", 50, 56) +
+                          range("Mes", 40, 44) + range("Mes", 50, 57) +
                           QStringList{QStringLiteral("Mes059")}},
         {"Backup", range("Mes", 1, 10) + range("Mes", 12, 19) + range("Mes", 40, 51)},
         {"dlgUP", QStringList{title} + range("Cap", 1, 4)},
@@ -231,7 +231,7 @@ void TestLanguageFiles::placeholdersPresent_data() {
         {"dlgBackup", "Mes034", 2},   {"dlgBackup", "Mes035", 1},   {"dlgBackup", "Mes038", 2},
         {"dlgBackup", "Mes040", 1},   {"dlgBackup", "Mes041", 1},   {"dlgBackup", "Mes050", 1},
         {"dlgBackup", "Mes051", 3},   {"dlgBackup", "Mes052", 2},   {"dlgBackup", "Mes053", 2},
-        {"dlgBackup", "Mes054", 1},   {"Backup", "Mes003", 2},      {"Backup", "Mes004", 2},
+        {"dlgBackup", "Mes054", 1},   {"Backup", "Mes003", 2},      {"dlgBackup", "Mes057", 2},      {"Backup", "Mes004", 2},
         {"Backup", "Mes005", 1},      {"Backup", "Mes009", 1},      {"Backup", "Mes010", 1},
         {"Backup", "Mes012", 1},      {"Backup", "Mes013", 2},      {"Backup", "Mes015", 4},
         {"Backup", "Mes016", 1},      {"Backup", "Mes040", 2},      {"Backup", "Mes041", 1},
