@@ -430,9 +430,10 @@ CommandValuesCheck checkCommandValues(int cmd, const QStringList& values, ValueS
         r.values << c.normalised;
     }
     if (cmd == Cmd::Parameter) {
-        // The values as they are kept and written: a file read back must pass the same check.
-        const QString paramNo = r.values.value(0);
-        const QString value = r.values.value(1);
+        // The values without the blanks the reader drops, as they are kept and written: a
+        // file read back must pass the same check.
+        const QString paramNo = values.value(0).trimmed();
+        const QString value = values.value(1).trimmed();
         if (dialog && !isParamSettable(paramNo))
             return fail(Fault::NotSettable, 1);
         const double v = Numbers::numericValue(value);
