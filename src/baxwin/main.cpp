@@ -4,8 +4,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
-
 namespace {
 
 const char* const kHelp =
@@ -32,23 +30,12 @@ const char* const kHelp =
     "  /usr/share/doc/korvel/manual.html\n"
     "                     The manual, opened by Help > Manual (F1).\n";
 
-int printed(const QByteArray& text) {
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
     // Answered before the application object exists, so that they need no display.
-    switch (CommandLine::earlyRequest(CommandLine::rawArguments(argc, argv))) {
-    case CommandLine::EarlyRequest::Help:
-        return printed(kHelp);
-    case CommandLine::EarlyRequest::Version:
-        return printed(CommandLine::versionText(QStringLiteral("baxwin")).toUtf8());
-    case CommandLine::EarlyRequest::None:
-        break;
-    }
+    if (CommandLine::answeredEarly(argc, argv, kHelp, QStringLiteral("baxwin")))
+        return 0;
     QApplication app(argc, argv);
     AppIdentity::apply(app, AppIdentity::Program::Baxwin);
     return MdlMain::run(QApplication::arguments().mid(1));

@@ -3,6 +3,8 @@
 #include "shared/numbers.h"
 #include "shared/version.h"
 
+#include <cstdio>
+
 namespace CommandLine {
 
 QString versionText(const QString& program) {
@@ -48,6 +50,22 @@ QStringList rawArguments(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     return args;
+}
+
+bool answeredEarly(int argc, char* argv[], const char* help, const QString& program) {
+    QByteArray text;
+    switch (earlyRequest(rawArguments(argc, argv))) {
+    case EarlyRequest::Help:
+        text = help;
+        break;
+    case EarlyRequest::Version:
+        text = versionText(program).toUtf8();
+        break;
+    case EarlyRequest::None:
+        return false;
+    }
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    return true;
 }
 
 } // namespace CommandLine

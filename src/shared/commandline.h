@@ -35,5 +35,8 @@ EarlyRequest earlyRequest(const QStringList& args);
 // The arguments of main() as texts, the program name left out; usable before any Qt
 // application object exists.
 QStringList rawArguments(int argc, char* argv[]);
+// Answers --help with help and --version with the program's version on stdout, before any
+// application object exists. True when one was answered: the program ends with status 0.
+bool answeredEarly(int argc, char* argv[], const char* help, const QString& program);
 
 } // namespace CommandLine
