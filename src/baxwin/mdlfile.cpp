@@ -5,6 +5,7 @@
 #include "shared/linereader.h"
 #include "shared/savefile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,12 +22,9 @@ namespace {
 // last line closes the file, so a trailing line end adds no empty line. A byte order mark at the
 // start is skipped; a second U+FEFF after it is text. Each line goes to take(), which returns
 // false to stop. False when the file cannot be read or holds a line too long for any entry.
-bool forEachLine(const QString& path, const std::function<bool(const QString&)>& take,
+bool forEachLine(QIODevice* device, const std::function<bool(const QString&)>& take,
                  bool* empty = nullptr) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    LineReader reader(&f, LineReader::Ends::Lf);
+    LineReader reader(device, LineReader::Ends::Lf);
     QByteArray bytes;
     bool first = true;
     while (reader.next(&bytes)) {
@@ -48,6 +46,36 @@ bool forEachLine(const QString& path, const std::function<bool(const QString&)>&
     if (empty != nullptr)
         *empty = first;
     return !reader.failed();
+}
+
+bool forEachLine(const QString& path, const std::function<bool(const QString&)>& take,
+                 bool* empty = nullptr) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && forEachLine(&f, take, empty);
+}
+
+// The lines of a parameter file into table; lines before a bad one are already stored.
+ParFileResult readParLines(QIODevice* device, ParValueTable& table) {
+    bool bad = false;
+    bool empty = false;
+    const bool read = forEachLine(
+        device,
+        [&](const QString& line) {
+            const QStringList f = line.split(QLatin1Char(','));
+            // A first field that is no parameter number is as bad as a wrong field count.
+            const int n = f.size() == 4 ? parNoFromField(f[0]) : 0;
+            if (n == 0) {
+                bad = true;
+                return false;
+            }
+            for (int a = 1; a <= MaxAxis; ++a)
+                table.at(n, a) = f[a];
+            return true;
+        },
+        &empty);
+    if (!read || bad)
+        return ParFileResult::Invalid;
+    return empty ? ParFileResult::Empty : ParFileResult::Read;
 }
 
 bool definitionError() {
@@ -122,26 +150,17 @@ bool loadParDefs(const QString& path, ParDefs& defs) {
 ParFileResult readParFileQuiet(const QString& path, ParValueTable& table) {
     if (!QFile::exists(path))
         return ParFileResult::Missing;
-    bool bad = false;
-    bool empty = false;
-    const bool read = forEachLine(
-        path,
-        [&](const QString& line) {
-            const QStringList f = line.split(QLatin1Char(','));
-            // A first field that is no parameter number is as bad as a wrong field count.
-            const int n = f.size() == 4 ? parNoFromField(f[0]) : 0;
-            if (n == 0) {
-                bad = true;
-                return false;
-            }
-            for (int a = 1; a <= MaxAxis; ++a)
-                table.at(n, a) = f[a];
-            return true;
-        },
-        &empty);
-    if (!read || bad)
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
         return ParFileResult::Invalid;
-    return empty ? ParFileResult::Empty : ParFileResult::Read;
+    return readParLines(&f, table);
+}
+
+ParFileResult readParText(const QByteArray& bytes, ParValueTable& table) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readParLines(&buffer, table);
 }
 
 QString chosenFileProblem(ParFileResult result, const QString& path) {

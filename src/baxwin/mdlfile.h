@@ -25,6 +25,8 @@ enum class ParFileResult {
 };
 // Reads the file into table without a message; lines before a bad one are already stored.
 ParFileResult readParFileQuiet(const QString& path, ParValueTable& table);
+// The same for a parameter file's text already in hand (a checked file of a backup).
+ParFileResult readParText(const QByteArray& bytes, ParValueTable& table);
 // The message of a failed read of a file the operator chose (key of section MsgBox, then the
 // file's full path); an empty text for Read.
 QString chosenFileProblem(ParFileResult result, const QString& path);

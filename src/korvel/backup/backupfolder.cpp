@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -363,16 +362,9 @@ bool read(const QString& folder, BackupContent* content, QString* why) {
     QByteArray params;
     if (!checked(m.parameterFile, m.parameterSha256, &params))
         return false;
-    // The checked bytes are read as the editor reads a parameter file.
-    QTemporaryDir scratch;
-    const QString copy = scratch.filePath(m.parameterFile);
-    QString reason;
-    if (!scratch.isValid() || !SaveFile::replace(copy, params, &reason)) {
-        *why = say("Mes040").arg(native(copy), reason);
-        return false;
-    }
+    // The checked bytes, read as the editor reads a parameter file.
     content->parameters = ParValueTable();
-    if (MdlFile::readParFileQuiet(copy, content->parameters) != MdlFile::ParFileResult::Read) {
+    if (MdlFile::readParText(params, content->parameters) != MdlFile::ParFileResult::Read) {
         *why = say("Mes046").arg(native(dir.filePath(m.parameterFile)));
         return false;
     }
