@@ -116,6 +116,11 @@ ControllerJob::ControllerJob(SerialLink& link, const JobOptions& options)
                                                        link.wakeInterval()} {
     if (options.defs)
         m_defs = *options.defs;
+    m_protocol.setDownloadView(this);
+    m_protocol.setUploadView(this);
+    m_protocol.setMessenger(this);
+    m_protocol.setUploadBuffer(&m_buffer);
+    m_protocol.setQueryAfterDownload(false);
     m_ngGuard.setSingleShot(true);
     m_ngGuard.setTimerType(Qt::PreciseTimer);
     connect(&m_ngGuard, &QTimer::timeout, this, [this] {
@@ -135,6 +140,10 @@ ControllerJob::~ControllerJob() {
     m_link.setWindowGate(m_ownerGate);
     m_link.setTrafficLog(nullptr);
     m_link.setIntervals(m_ownerIntervals[0], m_ownerIntervals[1], m_ownerIntervals[2]);
+}
+
+void ControllerJob::setTrafficLog(TrafficLog* log) {
+    m_tap->log = log;
 }
 
 void ControllerJob::dropParamLink() {
@@ -164,7 +173,6 @@ void ControllerJob::begin(JobKind kind) {
     m_probeReply.clear();
     for (auto& p : m_uploaded)
         p.reset();
-    m_tap->log = m_log;
     if (m_options.wake) {
         useKorvelLink(LinkDialog::Download);
         m_link.wakeController();
@@ -311,21 +319,17 @@ void ControllerJob::afterParameters() {
 // ---- the chains ----
 
 void ControllerJob::useKorvelLink(LinkDialog dialog) {
-    if (m_paramLink)
-        dropParamLink();
-    m_protocol.attach();
-    m_protocol.setDownloadView(this);
-    m_protocol.setUploadView(this);
-    m_protocol.setMessenger(this);
-    m_protocol.setUploadBuffer(&m_buffer);
-    m_protocol.setWindowMaker(nullptr);
-    m_protocol.setQueryAfterDownload(false);
-    m_link.setMessenger(this);
-    m_link.setIntervals(m_options.replyMs, SerialLink::CrLfIntervalMs, SerialLink::WakeWaitMs);
     if (m_dialogOpen && m_dialog == dialog)
         return;
-    if (m_dialogOpen)
+    if (m_dialogOpen) {
         m_link.endDialog(m_dialog);
+    } else {
+        // The link comes back from the parameter transfer, or is taken for the first time.
+        dropParamLink();
+        m_protocol.attach();
+        m_link.setMessenger(this);
+        m_link.setIntervals(m_options.replyMs, SerialLink::CrLfIntervalMs, SerialLink::WakeWaitMs);
+    }
     m_link.beginDialog(dialog, m_tap.get());
     m_dialog = dialog;
     m_dialogOpen = true;

@@ -144,7 +144,7 @@ public:
 
     void setObserver(JobObserver* observer) { m_observer = observer; }
     // Sees the traffic as the download dialog's log does.
-    void setTrafficLog(TrafficLog* log) { m_log = log; }
+    void setTrafficLog(TrafficLog* log);
 
     // Reads everything and writes the backup folder (which must not exist yet, or be empty).
     void startBackup(const QString& folder);
@@ -247,7 +247,6 @@ private:
     std::unique_ptr<ParamLink> m_paramLink;
     std::unique_ptr<ParamTransfer> m_transfer;
     JobObserver* m_observer = nullptr;
-    TrafficLog* m_log = nullptr;
     std::unique_ptr<LogTap> m_tap;
     LinkMessenger* m_ownerMessenger;
     WindowGate* m_ownerGate;

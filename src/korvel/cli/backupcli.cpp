@@ -18,7 +18,9 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -130,10 +132,10 @@ public:
         : m_request(request), m_port(port),
           m_prefix(prefixed ? QStringLiteral("[%1] ").arg(port) : QString()) {}
 
-    // Empty when the port could be opened; otherwise the failed report is made.
-    bool prepare(const JobOptions& base, QEventLoop* loop, int* running) {
-        m_loop = loop;
-        m_running = running;
+    // True when the port could be opened and the job is made; otherwise the failed report is.
+    // finished is called when the job has ended.
+    bool prepare(const JobOptions& base, std::function<void()> finished) {
+        m_finished = std::move(finished);
         const QString problem = m_session.selectPort(m_port);
         m_session.port().setSettings(m_request.settings);
         m_session.port().setReceiveNotifications(true);
@@ -169,8 +171,7 @@ public:
     void jobStep(const QString& text) override { err(m_prefix + text + QLatin1Char('\n')); }
     void jobFinished(const JobReport& report) override {
         m_report = report;
-        if (m_running && --*m_running == 0 && m_loop)
-            m_loop->quit();
+        m_finished();
     }
     RestoreAnswer confirmRestore(const JobReport&) override {
         // The command itself is the operator's answer.
@@ -199,8 +200,7 @@ private:
     SerialSession m_session;
     std::unique_ptr<ControllerJob> m_job;
     JobReport m_report;
-    QEventLoop* m_loop = nullptr;
-    int* m_running = nullptr;
+    std::function<void()> m_finished;
 };
 
 int overallStatus(const std::vector<std::unique_ptr<PortRun>>& runs) {
@@ -273,14 +273,19 @@ int run(const Request& request) {
     base.definitions = QFileInfo(defsPath).fileName();
 
     QEventLoop loop;
-    int running = 0;
     std::vector<std::unique_ptr<PortRun>> runs;
+    const auto allEnded = [&runs] {
+        return std::all_of(runs.begin(), runs.end(),
+                           [](const auto& r) { return !r->job() || !r->job()->running(); });
+    };
     for (const QString& port : request.ports) {
         runs.push_back(std::make_unique<PortRun>(request, port, several));
         PortRun& r = *runs.back();
-        if (!r.prepare(base, &loop, &running))
+        if (!r.prepare(base, [&] {
+                if (allEnded())
+                    loop.quit();
+            }))
             continue;
-        ++running;
         if (!backingUp) {
             if (request.command == QLatin1String("restore"))
                 r.job()->startRestore(backup);
@@ -292,11 +297,8 @@ int run(const Request& request) {
             r.job()->startBackup(target);
         }
     }
-    // A job that refuses at once has finished already.
-    running = 0;
-    for (const auto& r : runs)
-        running += r->job() && r->job()->running() ? 1 : 0;
-    if (running > 0)
+    // A job that refuses at once has ended already.
+    if (!allEnded())
         loop.exec();
 
     const int status = overallStatus(runs);
