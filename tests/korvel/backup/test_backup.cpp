@@ -107,6 +107,7 @@ private Q_SLOTS:
     void restoreRefusesOtherAxisCount();
     void eightPortsAtOnce();
     void backupOfSeveralPorts();
+    void portThatCannotBeOpened();
     void targetThatExists();
     void progressAndStop_data();
     void progressAndStop();
@@ -472,6 +473,30 @@ void TestBackup::backupOfSeveralPorts() {
     QVERIFY(r.err.contains(QStringLiteral("[%1]").arg(dead.device())));
 }
 
+// A port that cannot be opened is said at once, why first, and the other ports go on.
+void TestBackup::portThatCannotBeOpened() {
+    const QString good = goodBackup();
+    QVERIFY(!good.isEmpty());
+    SimProcess sim({QStringLiteral("--axes"), QStringLiteral("3")});
+    const QString missing = m_dir.filePath(QStringLiteral("no-such-device"));
+    const Result r =
+        runCli({QStringLiteral("compare-backup"), good, QStringLiteral("--json"),
+                QStringLiteral("--port"), missing, QStringLiteral("--port"), sim.device()});
+    QCOMPARE(r.code, 4);
+    const QJsonArray ports = r.json().value(QStringLiteral("ports")).toArray();
+    QCOMPARE(ports.size(), 2);
+    const QJsonObject refused = ports.at(0).toObject();
+    QCOMPARE(refused.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
+    QCOMPARE(refused.value(QStringLiteral("exitCode")).toInt(), 4);
+    QVERIFY2(refused.value(QStringLiteral("message"))
+                 .toString()
+                 .contains(QStringLiteral("does not exist")),
+             qPrintable(refused.value(QStringLiteral("message")).toString()));
+    // The simulator holds nothing of the backup: it was read and compared all the same.
+    QCOMPARE(ports.at(1).toObject().value(QStringLiteral("status")).toString(),
+             QStringLiteral("differs"));
+}
+
 void TestBackup::targetThatExists() {
     SimProcess sim({QStringLiteral("--axes"), QStringLiteral("1")}, SimProcess::KeepLog);
     QTemporaryDir parent;
@@ -518,6 +543,30 @@ struct Watcher : JobObserver {
     QPair<qint64, qint64> atQuestion;
     JobReport planned;
 };
+
+// A job on a real port to the simulator at device, watched; run() waits for its end.
+struct JobRig {
+    ParDefs defs;
+    SerialSession session;
+    std::unique_ptr<ControllerJob> job;
+    Watcher w;
+
+    explicit JobRig(const QString& device) {
+        MdlFile::loadParDefs(MdlFile::definitionFilePath(1), defs);
+        session.selectPort(device);
+        session.port().setReceiveNotifications(true);
+        JobOptions options;
+        options.defs = &defs;
+        options.replyMs = 1000;
+        job = std::make_unique<ControllerJob>(session.link(), options);
+        w.job = job.get();
+        job->setObserver(&w);
+    }
+    void run() {
+        if (!w.finished)
+            w.loop.exec();
+    }
+};
 } // namespace
 
 void TestBackup::progressAndStop_data() {
@@ -537,25 +586,15 @@ void TestBackup::progressAndStop() {
                              {9, QStringLiteral("E"), kPrograms[3]},
                              {15, QStringLiteral("T"), kShort[3]}},
                             false));
-    ParDefs defs;
-    QVERIFY(MdlFile::loadParDefs(MdlFile::definitionFilePath(1), defs));
-    SerialSession session;
-    session.selectPort(sim.device());
-    session.port().setReceiveNotifications(true);
-    JobOptions options;
-    options.defs = &defs;
-    options.replyMs = 1000;
-    ControllerJob job(session.link(), options);
-    Watcher w;
+    JobRig rig(sim.device());
+    QVERIFY(rig.defs.transferCount() > 0);
+    Watcher& w = rig.w;
     w.stopAt = stopAt;
-    w.job = &job;
-    job.setObserver(&w);
     QTemporaryDir parent;
     const QString folder = parent.filePath(QStringLiteral("b"));
-    job.startBackup(folder);
-    if (!w.finished)
-        w.loop.exec();
-    QVERIFY(!job.running());
+    rig.job->startBackup(folder);
+    rig.run();
+    QVERIFY(!rig.job->running());
     if (stopAt.isEmpty()) {
         QCOMPARE(w.report.status, JobReport::Status::Done);
         QCOMPARE(w.report.totalSteps(), 2 * 6 + 1);
@@ -591,20 +630,11 @@ void TestBackup::restoreAsksWithThePlan() {
         {QStringLiteral("--axes"), QStringLiteral("3")}, SimProcess::KeepLog,
         simState(3, {{2, QStringLiteral("L"), kPrograms[3]}, {4, QStringLiteral("L"), kShort[3]}},
                  false));
-    ParDefs defs;
-    QVERIFY(MdlFile::loadParDefs(MdlFile::definitionFilePath(1), defs));
-    SerialSession session;
-    session.selectPort(sim.device());
-    session.port().setReceiveNotifications(true);
-    JobOptions options;
-    options.defs = &defs;
-    options.replyMs = 1000;
-    ControllerJob job(session.link(), options);
-    Watcher w;
-    job.setObserver(&w);
-    job.startRestore(backup);
-    if (!w.finished)
-        w.loop.exec();
+    JobRig rig(sim.device());
+    QVERIFY(rig.defs.transferCount() > 0);
+    const Watcher& w = rig.w;
+    rig.job->startRestore(backup);
+    rig.run();
     QCOMPARE(w.report.status, JobReport::Status::Done);
     QVERIFY(w.atQuestion.first > 0);
     QVERIFY(w.atQuestion.first < w.atQuestion.second / 2);
