@@ -136,6 +136,7 @@ private Q_SLOTS:
     void mainWindowKeepsThePaletteStripFree();
     void dataDialogOpensOverTheMainWindow();
     void saveAddsTheFilterExtension();
+    void folderQuestions();
     void windowsCarryTheProgramIcon();
 };
 
@@ -480,6 +481,40 @@ void TestOperator::saveAddsTheFilterExtension() {
         dialogs.getSaveFileName(saveFileFilter(), QDir::toNativeSeparators(dir.path()), QString());
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("corner.txt"));
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+}
+
+// The backup's folder questions as the operator answers them: the proposed new name taken with
+// Enter, and an existing folder typed in.
+void TestOperator::folderQuestions() {
+    ScratchAppDir dir;
+    QtProgramFileDialogs dialogs;
+    auto enter = [](const QString& text) {
+        return [text](QFileDialog* d) {
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name == nullptr)
+                return false;
+            if (!text.isNull())
+                name->setText(text);
+            QTest::keyClick(name, Qt::Key_Return);
+            return true;
+        };
+    };
+    QString path;
+    {
+        ModalWindowScript<QFileDialog> script(enter(QString()));
+        path = dialogs.getNewFolder(QStringLiteral("New"), QDir::toNativeSeparators(dir.path()),
+                                    QStringLiteral("backup-20261213-1042"));
+    }
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("backup-20261213-1042"));
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    QVERIFY(!QFileInfo::exists(path)); // asking makes nothing
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("old")));
+    {
+        ModalWindowScript<QFileDialog> script(enter(dir.file(QStringLiteral("old"))));
+        path = dialogs.getExistingFolder(QStringLiteral("Existing"), dir.path());
+    }
+    QCOMPARE(QFileInfo(path).absoluteFilePath(),
+             QFileInfo(dir.file(QStringLiteral("old"))).absoluteFilePath());
 }
 
 void TestOperator::windowsCarryTheProgramIcon() {
