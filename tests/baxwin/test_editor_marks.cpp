@@ -2,6 +2,7 @@
 #include "baxwin/ui/frmbaxwin.h"
 #include "baxwin/ui/frmfind.h"
 #include "baxwin/ui/frmwait.h"
+#include "editorplace.h"
 #include "shared/inifile.h"
 #include "shared/portmap.h"
 #include "shared/ui/qtmessagepresenter.h"
@@ -109,24 +110,20 @@ private:
     QString changedText(int count) const;
     QString differText(int count) const;
 
+    EditorPlace* m_place = nullptr;
     ScratchAppDir* m_app = nullptr;
     QtMessagePresenter* m_presenter = nullptr;
     frmBaxwin* m_w = nullptr;
     SimProcess* m_sim = nullptr;
     ParDefs m_defs;
     ParValueTable m_defaults;
-    QString m_oldCwd;
     QList<int> m_atMessage; // tab, row, column while the compare's message is shown
     bool m_atMessageInView = false;
 };
 
 void TestEditorMarks::init() {
-    m_app = new ScratchAppDir;
-    m_app->useLanguage(1);
-    m_app->write(QStringLiteral("com.cfg"), "12121\r\n");
-    qputenv(PortMap::OverrideVariable, m_app->file(QStringLiteral("ports.cfg")).toLocal8Bit());
-    m_oldCwd = QDir::currentPath();
-    QDir::setCurrent(m_app->path());
+    m_place = new EditorPlace(1);
+    m_app = &m_place->app();
     m_defs = ParDefs();
     QVERIFY(MdlFile::loadParDefs(m_app->file(QStringLiteral("par1.ini")), m_defs));
     for (int n = 1; n <= MaxParNo; ++n)
@@ -143,18 +140,13 @@ void TestEditorMarks::cleanup() {
     setMessagePresenter(nullptr);
     delete m_presenter;
     delete m_w;
-    delete m_sim;
     m_sim = nullptr;
-    qunsetenv(PortMap::OverrideVariable);
-    QDir::setCurrent(m_oldCwd);
-    delete m_app;
+    delete m_place;
 }
 
 void TestEditorMarks::startSim(const QStringList& args) {
-    delete m_sim;
-    m_sim = new SimProcess(args);
-    QVERIFY(!m_sim->device().isEmpty());
-    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device().toLocal8Bit() + "\n");
+    m_sim = m_place->startSim(args);
+    QVERIFY(m_sim != nullptr);
 }
 
 // The flash memory of the next controller-sim started with --state sim.json; every parameter it

@@ -4,6 +4,7 @@
 #include "baxwin/ui/frmfind.h"
 #include "baxwin/ui/frmwait.h"
 #include "baxwin/valuemarks.h"
+#include "editorplace.h"
 #include "shared/inifile.h"
 #include "shared/portmap.h"
 #include "shared/ui/qtmessagepresenter.h"
@@ -101,20 +102,16 @@ private:
     // dialogs) and hands it to `inspect` while it is shown.
     void inspectWindows(const std::function<void(const QString& name, QWidget* w)>& inspect);
 
+    EditorPlace* m_place = nullptr;
     ScratchAppDir* m_app = nullptr;
     QtMessagePresenter* m_presenter = nullptr;
     frmBaxwin* m_w = nullptr;
     SimProcess* m_sim = nullptr;
-    QString m_oldCwd;
 };
 
 void TestEditorOperator::init() {
-    m_app = new ScratchAppDir;
-    m_app->useLanguage(1);
-    m_app->write(QStringLiteral("com.cfg"), "12121\r\n");
-    qputenv(PortMap::OverrideVariable, m_app->file(QStringLiteral("ports.cfg")).toLocal8Bit());
-    m_oldCwd = QDir::currentPath();
-    QDir::setCurrent(m_app->path());
+    m_place = new EditorPlace(1);
+    m_app = &m_place->app();
     m_w = new frmBaxwin(1);
     m_presenter = new QtMessagePresenter(m_w);
     setMessagePresenter(m_presenter);
@@ -126,11 +123,8 @@ void TestEditorOperator::cleanup() {
     setMessagePresenter(nullptr);
     delete m_presenter;
     delete m_w;
-    delete m_sim;
     m_sim = nullptr;
-    qunsetenv(PortMap::OverrideVariable);
-    QDir::setCurrent(m_oldCwd);
-    delete m_app;
+    delete m_place;
 }
 
 // The editor afresh in another language.
@@ -147,10 +141,8 @@ void TestEditorOperator::restart(int language) {
 }
 
 void TestEditorOperator::startSim(const QStringList& args) {
-    delete m_sim;
-    m_sim = new SimProcess(args);
-    QVERIFY(!m_sim->device().isEmpty());
-    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device().toLocal8Bit() + "\n");
+    m_sim = m_place->startSim(args);
+    QVERIFY(m_sim != nullptr);
 }
 
 void TestEditorOperator::startFromFile() {

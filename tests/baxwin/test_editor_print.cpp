@@ -2,6 +2,7 @@
 #include "baxwin/print/paramprint.h"
 #include "baxwin/ui/frmbaxwin.h"
 #include "baxwin/ui/frmwait.h"
+#include "editorplace.h"
 #include "shared/inifile.h"
 #include "shared/portmap.h"
 #include "shared/ui/qtmessagepresenter.h"
@@ -60,21 +61,18 @@ private:
     // Every used parameter's row as expectedRow, marks from `marks` (empty for the others).
     void checkRows(const BaxPdfText::Text& text, int axes, const QMap<int, QString>& marks) const;
 
+    EditorPlace* m_place = nullptr;
     ScratchAppDir* m_app = nullptr;
     QtMessagePresenter* m_presenter = nullptr;
     frmBaxwin* m_w = nullptr;
     ScriptedBaxDialogs* m_dialogs = nullptr;
     SimProcess* m_sim = nullptr;
     ParDefs m_defs;
-    QString m_oldCwd;
 };
 
 void TestEditorPrint::init() {
-    m_app = new ScratchAppDir;
-    m_app->write(QStringLiteral("com.cfg"), "12121\r\n");
-    qputenv(PortMap::OverrideVariable, m_app->file(QStringLiteral("ports.cfg")).toLocal8Bit());
-    m_oldCwd = QDir::currentPath();
-    QDir::setCurrent(m_app->path());
+    m_place = new EditorPlace(-1);
+    m_app = &m_place->app();
     m_dialogs = new ScriptedBaxDialogs;
     restart(1);
 }
@@ -101,11 +99,8 @@ void TestEditorPrint::cleanup() {
     delete m_w;
     m_w = nullptr;
     delete m_dialogs;
-    delete m_sim;
     m_sim = nullptr;
-    qunsetenv(PortMap::OverrideVariable);
-    QDir::setCurrent(m_oldCwd);
-    delete m_app;
+    delete m_place;
 }
 
 void TestEditorPrint::startFromFile(const QList<QPair<ParCell, const char*>>& fileValues) {
@@ -267,9 +262,8 @@ void TestEditorPrint::printAndPreview() {
 
 // The values of a two-axis controller: two axis columns, and the heading says where they are from.
 void TestEditorPrint::axesOfTheController() {
-    m_sim = new SimProcess({QStringLiteral("--axes"), QStringLiteral("2")});
-    QVERIFY(!m_sim->device().isEmpty());
-    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device().toLocal8Bit() + "\n");
+    m_sim = m_place->startSim({QStringLiteral("--axes"), QStringLiteral("2")});
+    QVERIFY(m_sim != nullptr);
     {
         ModalBoxes boxes;
         ModalWindowScript<frmWait> script([](frmWait* w) {

@@ -2,6 +2,7 @@
 #include "baxwin/ui/frmbaxwin.h"
 #include "baxwin/ui/frmwait.h"
 #include "baxwin/valuemarks.h"
+#include "editorplace.h"
 #include "shared/inifile.h"
 #include "shared/portmap.h"
 #include "simprocess.h"
@@ -70,21 +71,17 @@ private:
     void edit(int n, int col, const QString& text);
     void readFromController();
 
+    EditorPlace* m_place = nullptr;
     ScratchAppDir* m_app = nullptr;
     RecordingPresenter* m_rec = nullptr;
     frmBaxwin* m_w = nullptr;
     SimProcess* m_sim = nullptr;
-    QString m_oldCwd;
 };
 
 void TestEditorSim::init() {
-    m_app = new ScratchAppDir;
-    m_app->useLanguage(1);
-    m_app->write(QStringLiteral("com.cfg"), "12121\r\n");
-    qputenv(PortMap::OverrideVariable, m_app->file(QStringLiteral("ports.cfg")).toLocal8Bit());
+    m_place = new EditorPlace(1);
+    m_app = &m_place->app();
     m_rec = new RecordingPresenter;
-    m_oldCwd = QDir::currentPath();
-    QDir::setCurrent(m_app->path());
     m_w = new frmBaxwin(1);
     m_w->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_w));
@@ -92,19 +89,14 @@ void TestEditorSim::init() {
 
 void TestEditorSim::cleanup() {
     delete m_w;
-    delete m_sim;
     m_sim = nullptr;
-    qunsetenv(PortMap::OverrideVariable);
-    QDir::setCurrent(m_oldCwd);
     delete m_rec;
-    delete m_app;
+    delete m_place;
 }
 
 void TestEditorSim::startSim(const QStringList& args) {
-    delete m_sim;
-    m_sim = new SimProcess(args);
-    QVERIFY(!m_sim->device().isEmpty());
-    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device().toLocal8Bit() + "\n");
+    m_sim = m_place->startSim(args);
+    QVERIFY(m_sim != nullptr);
 }
 
 int TestEditorSim::rowOf(int n) const {

@@ -2,6 +2,7 @@
 #include "baxwin/ui/frmbaxwin.h"
 #include "baxwin/ui/frmwait.h"
 #include "baxwin/valuemarks.h"
+#include "editorplace.h"
 #include "shared/inifile.h"
 #include "shared/portmap.h"
 #include "shared/ui/qtmessagepresenter.h"
@@ -104,6 +105,7 @@ private:
     void key(const QKeySequence& k);
     QString changedText(int count) const { return frm("Mes007").arg(count); }
 
+    EditorPlace* m_place = nullptr;
     ScratchAppDir* m_app = nullptr;
     QtMessagePresenter* m_presenter = nullptr;
     frmBaxwin* m_w = nullptr;
@@ -111,16 +113,11 @@ private:
     SimProcess* m_sim = nullptr;
     ParDefs m_defs;
     ParValueTable m_defaults;
-    QString m_oldCwd;
 };
 
 void TestEditorTools::init() {
-    m_app = new ScratchAppDir;
-    m_app->useLanguage(1);
-    m_app->write(QStringLiteral("com.cfg"), "12121\r\n");
-    qputenv(PortMap::OverrideVariable, m_app->file(QStringLiteral("ports.cfg")).toLocal8Bit());
-    m_oldCwd = QDir::currentPath();
-    QDir::setCurrent(m_app->path());
+    m_place = new EditorPlace(1);
+    m_app = &m_place->app();
     m_defs = ParDefs();
     QVERIFY(MdlFile::loadParDefs(m_app->file(QStringLiteral("par1.ini")), m_defs));
     for (int n = 1; n <= MaxParNo; ++n)
@@ -140,11 +137,8 @@ void TestEditorTools::cleanup() {
     delete m_presenter;
     delete m_w;
     delete m_dialogs;
-    delete m_sim;
     m_sim = nullptr;
-    qunsetenv(PortMap::OverrideVariable);
-    QDir::setCurrent(m_oldCwd);
-    delete m_app;
+    delete m_place;
 }
 
 void TestEditorTools::writeFile(const QString& path, const QList<Cell>& values) const {
@@ -363,9 +357,8 @@ void TestEditorTools::undoOfLoads() {
 
 // A read from the controller is one step; the axes the controller lacks take no pasted value.
 void TestEditorTools::undoOfReadFromController() {
-    m_sim = new SimProcess({QStringLiteral("--axes"), QStringLiteral("2")});
-    QVERIFY(!m_sim->device().isEmpty());
-    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device().toLocal8Bit() + "\n");
+    m_sim = m_place->startSim({QStringLiteral("--axes"), QStringLiteral("2")});
+    QVERIFY(m_sim != nullptr);
     startFromFile({{8, 1, "20000"}});
     edit(9, 1, QStringLiteral("600"));
     ModalBoxes boxes;
@@ -519,9 +512,8 @@ void TestEditorTools::paste() {
 
 // After a read from a two-axis controller its third axis takes no value.
 void TestEditorTools::pasteOnMissingAxis() {
-    m_sim = new SimProcess({QStringLiteral("--axes"), QStringLiteral("2")});
-    QVERIFY(!m_sim->device().isEmpty());
-    m_app->write(QStringLiteral("ports.cfg"), "COM1=" + m_sim->device().toLocal8Bit() + "\n");
+    m_sim = m_place->startSim({QStringLiteral("--axes"), QStringLiteral("2")});
+    QVERIFY(m_sim != nullptr);
     ModalBoxes boxes;
     ModalWindowScript<frmWait> script([](frmWait* w) {
         QTest::mouseClick(w->cmdDo(), Qt::LeftButton);
