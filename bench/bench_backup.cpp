@@ -87,11 +87,7 @@ bool allDone(const std::vector<std::unique_ptr<Run>>& runs) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    AppPaths::setApplicationDirOverride(QStringLiteral(KORVEL_BENCH_APP_DIR));
-    langFile().setINIFile(AppPaths::appFilePath(QStringLiteral("LANG1.DAT")));
-    RunConfig::setControllerType(3);
-    buildCommandTable();
-    buildParameterLimits();
+    useThreeAxisController();
     ParDefs defs;
     if (!MdlFile::loadParDefs(MdlFile::definitionFilePath(1), defs)) {
         std::printf("no parameter definitions\n");

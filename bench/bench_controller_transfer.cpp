@@ -213,11 +213,7 @@ double median(std::vector<qint64> v) {
 // Argument: the number of paced runs (default 3).
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    AppPaths::setApplicationDirOverride(QStringLiteral(KORVEL_BENCH_APP_DIR));
-    langFile().setINIFile(AppPaths::appFilePath(QStringLiteral("LANG1.DAT")));
-    RunConfig::setControllerType(3);
-    buildCommandTable();
-    buildParameterLimits();
+    useThreeAxisController();
     ProgramDoc doc(RunConfig::maxSteps());
     doc.setAxis(3);
     fillFullProgram(doc);

@@ -2,8 +2,21 @@
 
 #include "korvel/model/commandtable.h"
 #include "korvel/model/programdoc.h"
+#include "korvel/model/runconfig.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
 
 #include <QStringList>
+
+// The build's application directory, its English texts and the tables of a three-axis
+// controller, as the transfer benchmarks run with.
+inline void useThreeAxisController() {
+    AppPaths::setApplicationDirOverride(QStringLiteral(KORVEL_BENCH_APP_DIR));
+    langFile().setINIFile(AppPaths::appFilePath(QStringLiteral("LANG1.DAT")));
+    RunConfig::setControllerType(3);
+    buildCommandTable();
+    buildParameterLimits();
+}
 
 // A full program: 200 steps of three axes with long values, a few step-wide commands between.
 inline void fillFullProgram(ProgramDoc& doc) {
